@@ -1,0 +1,3 @@
+# Kept to keep the code honest about pointer sizes; passes the same tests.
+set(NI_MINGW_TRIPLE x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Cross-compiling emulator for ctest: runs one Windows test exe under Wine.
+
+Environment (set per test by ni_add_test):
+  WINEPREFIX     the run's prefix (made by prefix.sh)
+  NI_TIMEOUT     seconds the exe may run
+  NI_DISPLAY=1   use the build tree's Xvfb display; otherwise no display
+  NI_SERVERS     '|'-separated test servers: "<script under source dir> <args>";
+                 each prints a line READY once it listens and is stopped here
+"""
+import os
+import shlex
+import signal
+import subprocess
+import sys
+import time
+
+def start_server(spec, env, src):
+    argv = shlex.split(spec)
+    script = argv[0] if os.path.isabs(argv[0]) else os.path.join(src, argv[0])
+    p = subprocess.Popen([sys.executable, script] + argv[1:], stdout=subprocess.PIPE,
+                         stdin=subprocess.DEVNULL, env=env, start_new_session=True, text=True)
+    deadline = time.monotonic() + 15
+    import select
+    while time.monotonic() < deadline:
+        r, _, _ = select.select([p.stdout], [], [], 0.2)
+        if r:
+            line = p.stdout.readline()
+            if not line:
+                break
+            if line.strip().startswith("READY"):
+                return p
+        elif p.poll() is not None:
+            break
+    stop(p)
+    raise SystemExit(f"wine_run: server did not become ready: {spec}")
+
+def stop(p):
+    if p.poll() is None:
+        try:
+            os.killpg(p.pid, signal.SIGTERM)
+            p.wait(5)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            p.wait()
+
+def main():
+    if len(sys.argv) < 2:
+        print("usage: wine_run.py <exe> [args...]", file=sys.stderr)
+        return 2
+    env = dict(os.environ)
+    env.setdefault("WINEDEBUG", "-all")
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    src = env.get("NI_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+    build = env.get("NI_BUILD_DIR", os.getcwd())
+    timeout = float(env.get("NI_TIMEOUT", "120"))
+    if env.get("NI_DISPLAY") == "1":
+        try:
+            with open(os.path.join(build, "xvfb.display")) as f:
+                env["DISPLAY"] = f.read().strip()
+        except OSError:
+            print("wine_run: no Xvfb display for this build tree (xvfb.sh start)", file=sys.stderr)
+            return 1
+    else:
+        env.pop("DISPLAY", None)
+    logdir = os.path.join(build, "testlogs", env.get("NI_TEST_NAME", "adhoc"))
+    os.makedirs(logdir, exist_ok=True)
+    env["NI_LOG_DIR"] = logdir
+    servers = []
+    try:
+        for spec in filter(None, (s.strip() for s in env.get("NI_SERVERS", "").split("|"))):
+            servers.append(start_server(spec, env, src))
+        p = subprocess.Popen(["wine"] + sys.argv[1:], env=env, start_new_session=True)
+        try:
+            return p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            print(f"wine_run: time-out after {timeout:.0f} s", file=sys.stderr)
+            stop(p)
+            return 124
+    finally:
+        for s in servers:
+            stop(s)
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# build-libpng.sh <mingw triple> <work dir> <install prefix>
+# Builds libpng (static) for a mingw target from Debian's libpng1.6 source
+# package, against zlib from libz-mingw-w64-dev. Called once per build tree.
+set -euo pipefail
+triple=$1; work=$2; prefix=$3
+here=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$work"
+cd "$work"
+srcdir=$(find . -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
+if [ -z "$srcdir" ]; then
+  # apt-get source as root warns that _apt cannot write here; harmless.
+  # The security suite's newest source is sometimes not on the mirror yet;
+  # the release suite's is.
+  timeout 240 apt-get source -qq libpng1.6 >/dev/null 2>&1 ||
+  timeout 240 apt-get source -qq libpng1.6/bookworm >/dev/null 2>&1 || {
+    echo "apt-get source libpng1.6 failed: does apt have a deb-src entry? (tools/setup-deps.sh)" >&2; exit 1; }
+  srcdir=$(find . -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
+fi
+[ -n "$srcdir" ] || { echo "libpng source not found" >&2; exit 1; }
+case "$triple" in
+  i686-*)   tc=$here/cmake/toolchain-i686.cmake ;;
+  x86_64-*) tc=$here/cmake/toolchain-x86_64.cmake ;;
+  *) echo "unknown triple $triple" >&2; exit 2 ;;
+esac
+cmake -S "$srcdir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CROSSCOMPILING_EMULATOR= -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+  -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON \
+  -DCMAKE_INSTALL_PREFIX="$prefix" >build.log 2>&1 || { cat build.log >&2; exit 1; }
+cmake --build build >>build.log 2>&1 || { tail -40 build.log >&2; exit 1; }
+cmake --install build >>build.log 2>&1
+ls "$prefix"/lib/libpng16*.a >/dev/null
+# libpng names the static archive libpng16_static.a on some versions.
+[ -f "$prefix/lib/libpng16.a" ] || cp "$prefix"/lib/libpng16_static.a "$prefix/lib/libpng16.a"
+echo "libpng built for $triple in $prefix"
