@@ -1,0 +1,120 @@
+#include "gui/pngdecode.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Images larger than this are refused before any pixel memory is taken: a
+// downloaded banner must not be able to ask for gigabytes.
+constexpr png_uint_32 kMaxSide = 16384;
+constexpr size_t kMaxPixelBytes = 256u * 1024 * 1024;
+
+struct Source {
+  const unsigned char* data;
+  size_t size;
+  size_t pos;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* src = static_cast<Source*>(png_get_io_ptr(png));
+  if (length > src->size - src->pos) png_error(png, "read past end of data");
+  std::memcpy(out, src->data + src->pos, length);
+  src->pos += length;
+}
+
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+// Everything that must survive a longjmp lives here, outside the frame that
+// calls setjmp, so nothing in that frame needs to be volatile.
+struct Decode {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Source src{};
+  HBITMAP bitmap = nullptr;
+  std::vector<png_bytep> rows;
+};
+
+bool RunDecode(Decode* d) {
+  if (setjmp(png_jmpbuf(d->png))) return false;
+  png_set_read_fn(d->png, &d->src, ReadFromMemory);
+  png_set_sig_bytes(d->png, 8);
+  png_set_user_limits(d->png, kMaxSide, kMaxSide);
+  png_read_info(d->png, d->info);
+
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colour = 0, interlace = 0;
+  png_get_IHDR(d->png, d->info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+  if (depth > 8) return false;
+
+  if (colour == PNG_COLOR_TYPE_PALETTE) {
+    png_set_palette_to_rgb(d->png);
+    if (png_get_valid(d->png, d->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(d->png);
+  }
+  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(d->png);
+  if (colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(d->png);
+  png_set_bgr(d->png);
+  if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(d->png);
+  png_read_update_info(d->png, d->info);
+
+  const int channels = png_get_channels(d->png, d->info);
+  const int bpp = channels * 8;
+  if (bpp != 8 && bpp != 24 && bpp != 32) return false;
+  const size_t stride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
+  if (png_get_rowbytes(d->png, d->info) > stride) return false;
+  if (stride * height > kMaxPixelBytes) return false;
+
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colours[256];
+  } bmi;
+  std::memset(&bmi, 0, sizeof bmi);
+  bmi.h.biSize = sizeof bmi.h;
+  bmi.h.biWidth = static_cast<LONG>(width);
+  bmi.h.biHeight = static_cast<LONG>(height);  // bottom-up
+  bmi.h.biPlanes = 1;
+  bmi.h.biBitCount = static_cast<WORD>(bpp);
+  bmi.h.biCompression = BI_RGB;
+  if (bpp == 8) {
+    bmi.h.biClrUsed = 256;
+    for (int i = 0; i < 256; ++i) {
+      const BYTE v = static_cast<BYTE>(i);
+      bmi.colours[i] = RGBQUAD{v, v, v, 0};
+    }
+  }
+  void* bits = nullptr;
+  d->bitmap = ::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bmi), DIB_RGB_COLORS,
+                                 &bits, nullptr, 0);
+  if (!d->bitmap || !bits) return false;
+  // libpng's row i is DIB row height-1-i: the picture comes out upright.
+  d->rows.resize(height);
+  auto* base = static_cast<unsigned char*>(bits);
+  for (png_uint_32 i = 0; i < height; ++i) d->rows[i] = base + (height - 1 - i) * stride;
+  png_read_image(d->png, d->rows.data());
+  png_read_end(d->png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+HBITMAP DecodePng(const void* data, size_t size) {
+  if (!data || size < 8) return nullptr;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (png_sig_cmp(bytes, 0, 8) != 0) return nullptr;
+  Decode d;
+  d.src = Source{bytes, size, 8};
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (!d.png) return nullptr;
+  d.info = png_create_info_struct(d.png);
+  bool ok = d.info && RunDecode(&d);
+  png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
+  if (!ok && d.bitmap) {
+    ::DeleteObject(d.bitmap);
+    d.bitmap = nullptr;
+  }
+  return ok ? d.bitmap : nullptr;
+}
