@@ -1,0 +1,411 @@
+#include "gui/markup.h"
+
+#include "sys/latebind.h"
+
+#include <algorithm>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// Token reader
+
+namespace {
+
+bool IsWordEnd(wchar_t c) {
+  return c == 0 || c == L' ' || c == L'<' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+void SetToken(MarkupToken& token, MarkupTokenKind kind, const wchar_t* from, int start, int length) {
+  token.kind = kind;
+  token.start = start;
+  token.length = length;
+  std::memcpy(token.text, from, sizeof(wchar_t) * static_cast<size_t>(length));
+  token.text[length] = 0;
+}
+
+}  // namespace
+
+bool ReadMarkupToken(const wchar_t* markup, int& index, MarkupToken& token) {
+  token.kind = MARKUP_TOKEN_NONE;
+  token.length = 0;
+  token.text[0] = 0;
+  if (!markup) return false;
+  for (;;) {
+    const wchar_t* p = markup + index;
+    const wchar_t c = *p;
+    if (c == 0) return false;
+    switch (c) {
+      case L'\t':
+        SetToken(token, MARKUP_TOKEN_TAB, L"\t", index, 1);
+        ++index;
+        return true;
+      case L'\r':
+      case L'\n':
+        SetToken(token, MARKUP_TOKEN_BREAK, L"\n", index, 1);
+        ++index;
+        return true;
+      case L' ':
+        SetToken(token, MARKUP_TOKEN_SPACE, L" ", index, 1);
+        ++index;
+        return true;
+      default:
+        break;
+    }
+    if (c == L'<') {
+      const wchar_t* close = std::wcschr(p, L'>');
+      if (!close) {
+        ++index;  // a lone "<" disappears; what follows is read on
+        continue;
+      }
+      const int length = static_cast<int>(close - p) + 1;
+      if (length > kMarkupTokenMax)
+        SetToken(token, MARKUP_TOKEN_TAG, L"<>", index, 2);
+      else
+        SetToken(token, MARKUP_TOKEN_TAG, p, index, length);
+      token.start = index;
+      index += length;
+      return true;
+    }
+    int length = 0;
+    while (length < kMarkupTokenMax && !IsWordEnd(p[length])) ++length;
+    SetToken(token, MARKUP_TOKEN_WORD, p, index, length);
+    index += length;
+    return true;
+  }
+}
+
+void UpperCaseTag(wchar_t* tag) {
+  bool inside = false;
+  for (wchar_t* p = tag; *p; ++p) {
+    if (*p == L'"')
+      inside = !inside;
+    else if (!inside)
+      *p = static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(::CharUpperW(
+          reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(static_cast<unsigned short>(*p))))));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+SIZE MarkupTextExtent(HDC dc, const wchar_t* text, int length) {
+  SIZE size = {0, 0};
+  if (length < 0) length = static_cast<int>(std::wcslen(text));
+  ::GetTextExtentPoint32W(dc, text, length, &size);
+  return size;
+}
+
+LOGFONTW MarkupCurrentLogFont(HDC dc) {
+  LOGFONTW lf = {};
+  HGDIOBJ font = ::GetCurrentObject(dc, OBJ_FONT);
+  if (!font || !::GetObjectW(font, sizeof(lf), &lf)) {
+    font = ::GetStockObject(DEFAULT_GUI_FONT);
+    ::GetObjectW(font, sizeof(lf), &lf);
+  }
+  return lf;
+}
+
+void MarkupReplaceFont(HDC dc, const LOGFONTW& lf) {
+  HFONT font = ::CreateFontIndirectW(&lf);
+  if (!font) return;
+  HGDIOBJ old = ::SelectObject(dc, font);
+  // Stock fonts are never ours; everything else selected during a layout is.
+  if (old && old != ::GetStockObject(SYSTEM_FONT) && old != ::GetStockObject(DEFAULT_GUI_FONT))
+    ::DeleteObject(old);
+}
+
+std::wstring MarkupPlainText(const wchar_t* markup) {
+  std::wstring plain;
+  if (!markup) return plain;
+  for (const wchar_t* p = markup; *p; ++p) {
+    if (*p == L'<') {
+      const wchar_t* close = std::wcschr(p, L'>');
+      if (close) p = close;
+      continue;
+    }
+    plain.push_back(*p);
+  }
+  return plain;
+}
+
+bool MarkupTagAttribute(const wchar_t* tag, const wchar_t* name, wchar_t* out, size_t capacity) {
+  if (!out || capacity == 0) return false;
+  out[0] = 0;
+  if (!tag || !name || !*name) return false;
+  const size_t name_length = std::wcslen(name);
+  for (const wchar_t* p = std::wcsstr(tag, name); p; p = std::wcsstr(p + 1, name)) {
+    if (p != tag && p[-1] != L' ' && p[-1] != L'\t' && p[-1] != L'"') continue;
+    const wchar_t* v = p + name_length;
+    if (v[0] != L'=' || v[1] != L'"') continue;
+    v += 2;
+    const wchar_t* end = std::wcschr(v, L'"');
+    if (!end) end = v + std::wcslen(v);
+    const size_t length = static_cast<size_t>(end - v);
+    const size_t copied = std::min(length, capacity - 1);
+    std::memcpy(out, v, copied * sizeof(wchar_t));
+    out[copied] = 0;
+    return length + 1 <= capacity;
+  }
+  return false;
+}
+
+bool MarkupUniscribeAvailable() {
+  static const bool available = [] {
+    HMODULE module = ::LoadLibraryW(L"Usp10.dll");
+    if (!module) return false;
+    ::FreeLibrary(module);
+    return true;
+  }();
+  return available;
+}
+
+// ---------------------------------------------------------------------------
+// Uniscribe breaks
+
+namespace {
+
+bool IsPathBreakChar(wchar_t c) { return c == L'/' || c == L'\\' || c == 0x00A5; }
+
+// breaks[i] != 0 when the token may be cut before unit i.
+void FindBreaks(const wchar_t* token, int length, std::vector<BYTE>& breaks) {
+  breaks.assign(static_cast<size_t>(length) + 1, 0);
+  for (int i = 0; i < length; ++i)
+    if (IsPathBreakChar(token[i])) breaks[static_cast<size_t>(i)] = 1;
+  constexpr int kMaxItems = 1024;
+  std::vector<SCRIPT_ITEM> items(kMaxItems + 1);
+  int count = 0;
+  if (sys::late::ScriptItemize(token, length, kMaxItems, nullptr, nullptr, items.data(), &count) !=
+          S_OK ||
+      count < 1)
+    return;
+  std::vector<SCRIPT_LOGATTR> attrs(static_cast<size_t>(length));
+  if (sys::late::ScriptBreak(token, length, &items[0].a, attrs.data()) != S_OK) return;
+  for (int i = 0; i < length; ++i)
+    if (attrs[static_cast<size_t>(i)].fSoftBreak) breaks[static_cast<size_t>(i)] = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+class Layout {
+ public:
+  Layout(const wchar_t* markup, bool uniscribe) : markup_(markup), uniscribe_(uniscribe) {}
+
+  void Run(LayoutState& s);
+
+ private:
+  int BreakHeight(HDC dc) { return MarkupTextExtent(dc, L"\n", 1).cy; }
+  int Overhang(HDC dc) {
+    TEXTMETRICW tm = {};
+    ::GetTextMetricsW(dc, &tm);
+    return tm.tmOverhang;
+  }
+  bool WrapCheck(LayoutState& s, int w, int h);
+  bool WordGroup(LayoutState& s, int& index);
+  void PlaceTokens(LayoutState& s, int& index, int remaining, int full);
+  // Length of the first piece of a word that does not fit, or the whole.
+  int CutWord(HDC dc, const wchar_t* word, int length, int remaining, int full);
+
+  const wchar_t* markup_;
+  bool uniscribe_;
+  MarkupToken token_;
+  std::vector<BYTE> breaks_;
+};
+
+bool Layout::WrapCheck(LayoutState& s, int w, int h) {
+  for (;;) {
+    if (!s.measure_only && s.top + s.y + h > s.bottom) return false;
+    if (s.left + s.x + w <= s.right || s.x == 0 || s.single_line) return true;
+    s.x = 0;
+    s.y += std::max(s.line_height, h);
+    if (s.line_spacing > 0) s.y += s.line_spacing;
+    s.line_height = BreakHeight(s.dc);
+  }
+}
+
+int Layout::CutWord(HDC dc, const wchar_t* word, int length, int remaining, int full) {
+  int fit = 0;
+  SIZE size;
+  if (!::GetTextExtentExPointW(dc, word, length, remaining, &fit, nullptr, &size)) return length;
+  if (fit >= length) return length;
+  FindBreaks(word, length, breaks_);
+  for (int p = std::min(fit, length - 1); p >= 1; --p)
+    if (breaks_[static_cast<size_t>(p)]) return p;
+  int cut = length;
+  for (int p = 1; p < length; ++p) {
+    if (breaks_[static_cast<size_t>(p)]) {
+      cut = p;
+      break;
+    }
+  }
+  if (MarkupTextExtent(dc, word, cut).cx > full) {
+    int fit_full = 0;
+    if (::GetTextExtentExPointW(dc, word, length, full, &fit_full, nullptr, &size) && fit_full >= 1)
+      cut = fit_full;
+  }
+  return cut;
+}
+
+void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
+  MarkupToken& t = token_;
+  while (ReadMarkupToken(markup_, index, t)) {
+    if (t.kind == MARKUP_TOKEN_TAB || t.kind == MARKUP_TOKEN_BREAK) {
+      index -= 1;
+      return;
+    }
+    if (t.kind == MARKUP_TOKEN_TAG) {
+      UpperCaseTag(t.text);
+      const int old_x = s.x, old_y = s.y;
+      TagContext c;
+      c.x = s.measure_only ? s.x : s.left + s.x;
+      c.y = s.measure_only ? s.y : s.top + s.y;
+      c.trial = s.trial;
+      c.position = t.start;
+      c.line_spacing = s.line_spacing;
+      c.tab_position = s.tab_position;
+      c.flags = s.flags;
+      if (s.owner) s.owner->HandleTag(s.dc, t.text, s.measure_only != 0, c);
+      s.x = s.measure_only ? c.x : c.x - s.left;
+      s.y = s.measure_only ? c.y : c.y - s.top;
+      if (s.x > old_x) remaining -= s.x - old_x;
+      s.line_height = std::max(s.line_height, BreakHeight(s.dc) + s.y - old_y);
+      s.line_spacing = c.line_spacing;
+      s.tab_position = c.tab_position;
+      s.flags = c.flags;
+      s.overhang = Overhang(s.dc);
+      if (s.measure_only) {
+        s.max_x = std::max(s.max_x, s.x);
+        s.max_bottom = std::max(s.max_bottom, s.y + s.line_height);
+      }
+      continue;
+    }
+    // A word or a space.
+    int length = t.length;
+    bool cut = false;
+    SIZE size = MarkupTextExtent(s.dc, t.text, length);
+    int width = size.cx;
+    if (t.kind == MARKUP_TOKEN_WORD && (s.flags & MARKUP_FLAG_PATH)) {
+      if (width > remaining) width = std::max(remaining - 1, 0);
+    } else if (t.kind == MARKUP_TOKEN_WORD && length > 1 && remaining >= 0 && uniscribe_) {
+      const int piece = CutWord(s.dc, t.text, length, remaining, full);
+      if (piece < length) {
+        cut = true;
+        length = piece;
+        index = t.start + piece;
+        size = MarkupTextExtent(s.dc, t.text, length);
+        width = size.cx;
+      }
+    }
+    if (!s.measure_only) {
+      RECT r = {s.left + s.x, s.top + s.y, s.right, s.bottom};
+      UINT format = DT_SINGLELINE;
+      format |= (s.flags & MARKUP_FLAG_PATH) ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
+      if (!(s.flags & MARKUP_FLAG_PREFIX)) format |= DT_NOPREFIX;
+      ::DrawTextW(s.dc, t.text, length, &r, format);
+    }
+    s.x += width - s.overhang;
+    s.line_height = std::max(s.line_height, static_cast<int>(size.cy));
+    if (uniscribe_) remaining -= width - s.overhang;
+    if (t.kind == MARKUP_TOKEN_SPACE) return;
+    if (s.measure_only) {
+      s.max_x = std::max(s.max_x, s.x);
+      s.max_bottom = std::max(s.max_bottom, s.y + s.line_height);
+    }
+    if (cut) return;
+  }
+}
+
+bool Layout::WordGroup(LayoutState& s, int& index) {
+  const int remaining = (s.right - s.left) - s.x;
+  const int full = s.right - s.left;
+  {
+    LayoutState trial = s;
+    MemoryDC dc(s.dc);
+    if (!dc.Get()) return false;
+    const LOGFONTW lf = MarkupCurrentLogFont(s.dc);
+    ::SelectObject(dc.Get(), ::CreateFontIndirectW(&lf));
+    trial.dc = dc.Get();
+    trial.x = trial.y = trial.max_x = trial.max_bottom = 0;
+    trial.measure_only = 1;
+    trial.trial = 1;
+    int trial_index = index;
+    PlaceTokens(trial, trial_index, remaining, full);
+    // The trial's last font is ours; the DC's original one comes back with
+    // RestoreDC.
+    HGDIOBJ font = ::SelectObject(dc.Get(), ::GetStockObject(SYSTEM_FONT));
+    if (font) ::DeleteObject(font);
+    if (!WrapCheck(s, trial.max_x, trial.max_bottom)) return false;
+  }
+  PlaceTokens(s, index, remaining, full);
+  return true;
+}
+
+void Layout::Run(LayoutState& s) {
+  s.line_height = BreakHeight(s.dc);
+  s.overhang = Overhang(s.dc);
+  int index = 0;
+  while (markup_[index]) {
+    const wchar_t c = markup_[index];
+    if (c == L'\t') {
+      if (s.tab_position == -1) {
+        const SIZE box = MarkupTextExtent(s.dc, L"        ", 8);
+        const int w = box.cx;
+        if (!WrapCheck(s, w, box.cy)) return;
+        if (w > 0) s.x = ((s.x + w) / w) * w - s.overhang;
+      } else {
+        const SIZE space = MarkupTextExtent(s.dc, L" ", 1);
+        const int w = std::max(static_cast<int>(space.cx), s.tab_position - s.x);
+        if (!WrapCheck(s, w, space.cy)) return;
+        s.x += w;
+      }
+      ++index;
+    } else if (c == L'\r' || c == L'\n') {
+      if (s.single_line) return;
+      s.y += s.line_height;
+      if (s.line_spacing > 0) s.y += s.line_spacing;
+      s.x = 0;
+      s.line_height = BreakHeight(s.dc);
+      ++index;
+    } else {
+      if (!WordGroup(s, index)) return;
+    }
+  }
+}
+
+}  // namespace
+
+void LayoutMarkupWith(const wchar_t* markup, HDC dc, RECT* rect, int line_spacing,
+                      bool measure_only, bool single_line, IMarkupTagHandler* owner,
+                      bool uniscribe) {
+  if (!dc || !markup || !rect || rect->left >= rect->right) return;
+  const LOGFONTW lf = MarkupCurrentLogFont(dc);
+  HFONT own = ::CreateFontIndirectW(&lf);
+  if (!own) return;
+  HGDIOBJ original = ::SelectObject(dc, own);
+
+  LayoutState s;
+  s.dc = dc;
+  s.left = rect->left;
+  s.top = rect->top;
+  s.right = rect->right;
+  s.bottom = rect->bottom;
+  s.single_line = single_line ? 1 : 0;
+  s.owner = owner;
+  s.measure_only = measure_only ? 1 : 0;
+  s.line_spacing = line_spacing;
+  s.tab_position = -1;
+  s.flags = 0;
+  Layout(markup, uniscribe).Run(s);
+
+  HGDIOBJ last = ::SelectObject(dc, original);
+  if (last) ::DeleteObject(last);
+  if (measure_only) {
+    rect->right = rect->left + s.max_x;
+    rect->bottom = rect->top + std::max(s.max_bottom, s.y);
+  }
+}
+
+void LayoutMarkup(const wchar_t* markup, HDC dc, RECT* rect, int line_spacing, bool measure_only,
+                  bool single_line, IMarkupTagHandler* owner) {
+  LayoutMarkupWith(markup, dc, rect, line_spacing, measure_only, single_line, owner,
+                   MarkupUniscribeAvailable());
+}
