@@ -1,0 +1,131 @@
+// The installer engine: one object that holds what an installation run learns
+// and decides, driving the six states on the worker thread.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/event_handler.h"
+#include "engine/records.h"
+#include "engine/result.h"
+
+class IState;
+class IInstallerWindow;
+
+class INetInstaller {
+ public:
+  virtual ~INetInstaller() = default;
+  virtual int32_t Run(CRITICAL_SECTION* lock) = 0;
+  virtual int32_t Abort() = 0;
+  virtual int32_t ChangeLanguage(int32_t lcid) = 0;
+  virtual int32_t GetBanner(wchar_t* path, uint32_t capacity) = 0;
+  virtual int32_t DetectConflicts() = 0;
+  virtual int32_t SetEventHandler(IEventHandler* handler) = 0;
+};
+
+class CNetInstaller : public INetInstaller {
+ public:
+  CNetInstaller();
+  ~CNetInstaller() override;
+  CNetInstaller(const CNetInstaller&) = delete;
+  CNetInstaller& operator=(const CNetInstaller&) = delete;
+
+  // The process's engine, created on first call; null when out of memory.
+  static CNetInstaller* GetInstance();
+  // Destroys the process's engine (removing its temporary folder).
+  static void DestroyInstance();
+
+  int32_t Run(CRITICAL_SECTION* lock) override;
+  int32_t Abort() override;
+  int32_t ChangeLanguage(int32_t lcid) override;
+  int32_t GetBanner(wchar_t* path, uint32_t capacity) override;
+  int32_t DetectConflicts() override;
+  int32_t SetEventHandler(IEventHandler* handler) override;
+
+  // Every transition goes through here: refused once Abort has been called,
+  // so the restart state Abort installed stays current.
+  void SetState(IState* state);
+  IState* GetState() const;
+
+  IEventHandler* Handler() const { return m_handler; }
+  CRITICAL_SECTION* Lock() const { return m_lock; }
+  bool IsAborted() const;
+  void ClearAbort();
+
+  int32_t GetResult() const { return m_result; }
+  void SetResult(int32_t code) { m_result = code; }
+
+  VersionInfo* Version() { return &m_version; }
+  // Keeps copies of the offered package's link and version.
+  bool SetVersionReply(const wchar_t* link, const wchar_t* version, uint32_t size);
+  InstallSettings* Settings() { return &m_settings; }
+  LocaleInfo* Locale() { return &m_locale; }
+  ProxySettings* Proxy() { return &m_proxy; }
+  // Empties the proxy record, password included.
+  void ClearProxy();
+
+  wchar_t* ProductCode() { return m_productCode; }
+  wchar_t* InstalledVersion() { return m_installedVersion; }
+  wchar_t* TempFolder() { return m_tempFolder; }
+  wchar_t* PackagePath() { return m_packagePath; }
+  wchar_t* ConfigPath() { return m_configPath; }
+  wchar_t* BannerPath() { return m_bannerPath; }
+  uint32_t& TicksPerActionData() { return m_ticksPerActionData; }
+
+  // Removes the temporary folder (scheduling what is locked); on success the
+  // paths of the files inside it are emptied. The folder path itself stays.
+  bool RemoveTempFiles();
+
+  // Work of the states. Each lives with its state; those that need other
+  // subsystems are kept small here and grow with them.
+  bool PrepareLocale();
+  bool CreateTempFolder();
+  void ReadProxySettings();
+  // Version service check: true when a newer package is offered; otherwise
+  // the result code is set (3, 4 or 15).
+  bool CheckVersion();
+  // False when the handler refused to go on for lack of disk space.
+  bool CheckDiskSpace();
+  bool DownloadPackage();
+  bool ExtractLicence(wchar_t* path, size_t capacity);
+  bool ReadDefaultFolder(wchar_t* folder, size_t capacity);
+  // Runs the Windows Installer; answers the installer's result.
+  uint32_t InstallPackage();
+  // Fetches the banner image into the temporary folder; a result code.
+  int32_t DownloadBanner(wchar_t* path, uint32_t capacity);
+
+ protected:
+  // Free bytes on the system drive; false when the system cannot tell.
+  virtual bool QueryFreeDiskBytes(uint64_t* freeBytes);
+
+ private:
+  // Fields grouped as records; the handler reads and writes them in place.
+  VersionInfo m_version{};
+  InstallSettings m_settings{};
+  LocaleInfo m_locale{};
+  wchar_t m_productCode[10]{};
+  wchar_t m_installedVersion[32]{};
+  ProxySettings m_proxy{};
+  wchar_t m_tempFolder[260]{};
+  wchar_t m_packagePath[260]{};
+  wchar_t m_configPath[260]{};
+  wchar_t m_bannerPath[260]{};
+  uint32_t m_ticksPerActionData = 0;
+  IEventHandler* m_handler = nullptr;
+  IState* m_state = nullptr;
+  uint8_t m_abort = 0;
+  CRITICAL_SECTION* m_lock = nullptr;
+  int32_t m_result = INST_OK;
+
+  std::unique_ptr<wchar_t[]> m_linkText;
+  std::unique_ptr<wchar_t[]> m_versionText;
+  bool m_winsock = false;
+};
+
+// Body of the engine's worker thread; the argument is the installer window
+// (IInstallerWindow*). Runs the engine until the window stops asking for
+// another run, then destroys engine and bridge. Returns 1.
+DWORD WINAPI EngineWorkerThread(LPVOID window);
