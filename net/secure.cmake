@@ -1,0 +1,14 @@
+# TLS through Schannel, proxy configuration and authentication. The sources
+# join ni_net; the list is also published for tests that build before it.
+if(NI_WINDOWS)
+  set(_ni_secure_sources
+    ${CMAKE_CURRENT_LIST_DIR}/ssl_sspi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ssllayer.cpp
+  )
+  set_property(GLOBAL PROPERTY NI_SECURE_SOURCES ${_ni_secure_sources})
+  set_property(GLOBAL PROPERTY NI_SECURE_LIBS crypt32)
+  if(TARGET ni_net)
+    target_sources(ni_net PRIVATE ${_ni_secure_sources})
+    target_link_libraries(ni_net PUBLIC crypt32)
+  endif()
+endif()

@@ -1,0 +1,470 @@
+#include "net/ssllayer.h"
+
+#include <cstring>
+#include <new>
+
+namespace net {
+namespace {
+
+constexpr size_t kPiece = 2048;
+// The largest body a record may have: 2^14 bytes of data plus 2048 of expansion.
+constexpr size_t kMaxRecordBody = 16384 + 2048;
+constexpr unsigned long kContextFlags = ISC_REQ_STREAM | ISC_REQ_CONFIDENTIALITY | ISC_REQ_EXTENDED_ERROR |
+                                        ISC_REQ_USE_SUPPLIED_CREDS | ISC_REQ_MANUAL_CRED_VALIDATION;
+
+// Twice the need, rounded down to whole 2048-byte steps (never below the need).
+size_t GrowTo(size_t need) {
+  size_t cap = (need * 2) / kPiece * kPiece;
+  return cap < need ? need : cap;
+}
+
+}  // namespace
+
+// --- buffers ----------------------------------------------------------------
+
+bool SslBuffer::Reserve(size_t need) {
+  if (need <= cap) return true;
+  size_t ncap = GrowTo(need);
+  auto* p = new (std::nothrow) uint8_t[ncap];
+  if (!p) return false;
+  if (len) std::memcpy(p, data, len);
+  delete[] data;
+  data = p;
+  cap = ncap;
+  return true;
+}
+
+bool SslBuffer::Append(const void* src, size_t n) {
+  if (!n) return true;
+  if (!Reserve(len + n)) return false;
+  std::memmove(data + len, src, n);
+  len += n;
+  return true;
+}
+
+void SslBuffer::Consume(size_t n) {
+  if (n >= len) {
+    len = 0;
+    return;
+  }
+  std::memmove(data, data + n, len - n);
+  len -= n;
+}
+
+bool TlsRecordMalformed(const uint8_t* p, size_t n) {
+  if (n >= 1 && (p[0] < 20 || p[0] > 24)) return true;
+  if (n >= 2 && p[1] != 3) return true;
+  return n >= 5 && ((size_t(p[3]) << 8) | p[4]) > kMaxRecordBody;
+}
+
+size_t TlsRecordSize(const uint8_t* p, size_t n) {
+  if (n < 5) return 0;
+  size_t size = 5 + ((size_t(p[3]) << 8) | p[4]);
+  return size <= n ? size : 0;
+}
+
+// --- credential -------------------------------------------------------------
+
+CSslCredential::~CSslCredential() {
+  if (acquired_) sspi::FreeCredentialsHandle(&handle_);
+}
+
+int CSslCredential::Acquire() {
+  if (acquired_) return 0;
+  DWORD protocols = 0;
+  if (flags_ & SSL_PROTO_TLS12) protocols |= SP_PROT_TLS1_2_CLIENT;
+  if (flags_ & SSL_PROTO_TLS13) protocols |= SP_PROT_TLS1_3_CLIENT;
+  if (!protocols) return SSL_E_INIT;
+
+  wchar_t package[64] = L"Microsoft Unified Security Protocol Provider";
+  unsigned long count = 0;
+  PSecPkgInfoW infos = nullptr;
+  if (sspi::EnumerateSecurityPackagesW(&count, &infos) == SEC_E_OK && infos) {
+    for (unsigned long i = 0; i < count; ++i) {
+      if (infos[i].Name && ::lstrcmpiW(infos[i].Name, L"Schannel") == 0) {
+        ::lstrcpyW(package, L"Schannel");
+        break;
+      }
+    }
+    sspi::FreeContextBuffer(infos);
+  }
+
+  SCHANNEL_CRED sc{};
+  sc.dwVersion = SCHANNEL_CRED_VERSION;
+  // The layer validates the server certificate itself once the handshake is done.
+  sc.dwFlags = SCH_CRED_NO_DEFAULT_CREDS | SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_SERVERNAME_CHECK;
+  for (;;) {
+    sc.grbitEnabledProtocols = protocols;
+    TimeStamp expiry;
+    SECURITY_STATUS s = sspi::AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &sc,
+                                                        nullptr, nullptr, &handle_, &expiry);
+    if (s == SEC_E_OK) break;
+    // Providers that do not know TLS 1.3 refuse the whole set; TLS 1.2 alone
+    // is the floor, never anything older.
+    if ((protocols & SP_PROT_TLS1_3_CLIENT) && (protocols & ~SP_PROT_TLS1_3_CLIENT)) {
+      protocols &= ~SP_PROT_TLS1_3_CLIENT;
+      continue;
+    }
+    SecInvalidateHandle(&handle_);
+    return SSL_E_INIT;
+  }
+  acquired_ = true;
+  protocols_ = protocols;
+  return 0;
+}
+
+// --- layer ------------------------------------------------------------------
+
+CSslLayer::~CSslLayer() { Reset(); }
+
+void CSslLayer::ReleaseContext() {
+  if (haveContext_) sspi::DeleteSecurityContext(&context_);
+  SecInvalidateHandle(&context_);
+  haveContext_ = false;
+}
+
+void CSslLayer::Reset() {
+  ReleaseContext();
+  if (ownsCred_) delete cred_;
+  cred_ = nullptr;
+  ownsCred_ = false;
+  status_ = STATUS_NONE;
+  steps_ = 0;
+  initialized_ = false;
+  peerClosed_ = false;
+  haveSizes_ = false;
+  for (auto& b : bufs_) b.Free();
+}
+
+int CSslLayer::Initialize() {
+  if (!cred_) return SSL_E_NULL;
+  if (!(cred_->Flags() & SSL_PROTO_CLIENT_DEFAULT)) return SSL_E_INIT;
+  if (cred_->Acquire() != 0) return SSL_E_INIT;
+  for (auto& b : bufs_) {
+    b.Free();
+    if (!b.Reserve(kPiece)) return SSL_E_NO_MEMORY;
+  }
+  initialized_ = true;
+  return 0;
+}
+
+int CSslLayer::AttachServerCredential(CSslCredential*) { return SSL_E_UNSUPPORTED; }
+
+int CSslLayer::CreateCredential(unsigned flags) {
+  auto* cred = new (std::nothrow) CSslCredential(flags);
+  if (!cred) return SSL_E_NO_MEMORY;
+  return AttachClientCredential(cred, true);
+}
+
+int CSslLayer::AttachClientCredential(CSslCredential* cred, bool owned) {
+  if (!cred) return SSL_E_NULL;
+  Reset();
+  cred_ = cred;
+  ownsCred_ = owned;
+  return Initialize();
+}
+
+SECURITY_STATUS CSslLayer::CopyPeerCertificate(PCCERT_CONTEXT* cert) {
+  if (!cert) return SEC_E_INVALID_PARAMETER;
+  *cert = nullptr;
+  if (!haveContext_) return SEC_E_INVALID_HANDLE;
+  return sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, cert);
+}
+
+size_t CSslLayer::Take(int buffer, void* dst, size_t size) {
+  if (buffer < 0 || buffer > 5 || !dst) return 0;
+  SslBuffer& b = bufs_[buffer];
+  size_t n = size < b.len ? size : b.len;
+  if (n) {
+    std::memcpy(dst, b.data, n);
+    b.Consume(n);
+  }
+  return n;
+}
+
+SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
+  if (!cert) return SEC_E_CERT_UNKNOWN;
+  if (host_.empty()) return SEC_E_WRONG_PRINCIPAL;
+
+  char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
+  LPSTR usages[] = {serverAuth};
+  CERT_CHAIN_PARA para{};
+  para.cbSize = sizeof(para);
+  para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
+  para.RequestedUsage.Usage.cUsageIdentifier = 1;
+  para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  // The certificates the server sent beside its own are in the context's store.
+  if (!::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain) || !chain)
+    return SEC_E_CERT_UNKNOWN;
+
+  HTTPSPolicyCallbackData https{};
+  https.cbStruct = sizeof(https);
+  https.dwAuthType = AUTHTYPE_SERVER;
+  https.pwszServerName = const_cast<wchar_t*>(host_.c_str());
+  CERT_CHAIN_POLICY_PARA policy{};
+  policy.cbSize = sizeof(policy);
+  policy.pvExtraPolicyPara = &https;
+  CERT_CHAIN_POLICY_STATUS result{};
+  result.cbSize = sizeof(result);
+  SECURITY_STATUS s = SEC_E_OK;
+  if (!::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result)) {
+    s = SEC_E_CERT_UNKNOWN;
+  } else if (result.dwError != 0) {
+    s = static_cast<SECURITY_STATUS>(result.dwError);
+  } else {
+    // The policy alone lets a chain through that stops short of any root
+    // (a leaf whose issuer is unknown); every trust error bit counts.
+    DWORD e = chain->TrustStatus.dwErrorStatus;
+    if (e & CERT_TRUST_IS_NOT_TIME_VALID) s = CERT_E_EXPIRED;
+    else if (e & CERT_TRUST_IS_UNTRUSTED_ROOT) s = CERT_E_UNTRUSTEDROOT;
+    else if (e != CERT_TRUST_NO_ERROR) s = CERT_E_CHAINING;
+  }
+  ::CertFreeCertificateChain(chain);
+  return s;
+}
+
+SECURITY_STATUS CSslLayer::CallInitialize(bool withInput, bool* gotToken, size_t* extra) {
+  *gotToken = false;
+  *extra = 0;
+  SslBuffer& in = bufs_[HANDSHAKE_IN];
+  SslBuffer& out = bufs_[TOKEN_OUT];
+  for (;;) {
+    SecBuffer inBufs[2] = {{static_cast<unsigned long>(in.len), SECBUFFER_TOKEN, in.data},
+                           {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc inDesc = {SECBUFFER_VERSION, 2, inBufs};
+    SecBuffer outBuf = {static_cast<unsigned long>(out.cap - out.len), SECBUFFER_TOKEN, out.data + out.len};
+    SecBufferDesc outDesc = {SECBUFFER_VERSION, 1, &outBuf};
+    unsigned long attrs = 0;
+    TimeStamp expiry;
+    wchar_t* target = const_cast<wchar_t*>(host_.c_str());
+    SECURITY_STATUS s = sspi::InitializeSecurityContextW(
+        cred_->Handle(), haveContext_ ? &context_ : nullptr, target, kContextFlags, 0, 0,
+        withInput ? &inDesc : nullptr, 0, &context_, &outDesc, &attrs, &expiry);
+    if (!haveContext_ && (s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED || s == SEC_E_INCOMPLETE_MESSAGE))
+      haveContext_ = SecIsValidHandle(&context_);
+    if (s == SEC_E_BUFFER_TOO_SMALL || s == SEC_E_INSUFFICIENT_MEMORY) {
+      size_t ncap = (out.cap * 4) / kPiece * kPiece;
+      if (s == SEC_E_INSUFFICIENT_MEMORY || ncap > (1u << 20)) return s;
+      auto* p = new (std::nothrow) uint8_t[ncap];
+      if (!p) return SEC_E_INSUFFICIENT_MEMORY;
+      if (out.len) std::memcpy(p, out.data, out.len);
+      delete[] out.data;
+      out.data = p;
+      out.cap = ncap;
+      continue;
+    }
+    if ((s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED) && outBuf.pvBuffer && outBuf.cbBuffer) {
+      out.len += outBuf.cbBuffer;
+      *gotToken = true;
+    }
+    if (withInput && inBufs[1].BufferType == SECBUFFER_EXTRA && inBufs[1].cbBuffer <= in.len)
+      *extra = inBufs[1].cbBuffer;
+    return s;
+  }
+}
+
+SECURITY_STATUS CSslLayer::HandshakeStep(const void* data, size_t len) {
+  if (!initialized_) return SEC_E_INTERNAL_ERROR;
+  if (!Handshaking()) return status_;
+  SslBuffer& raw = bufs_[RAW_IN];
+  SslBuffer& hs = bufs_[HANDSHAKE_IN];
+  if (data && len && !raw.Append(data, len)) return status_ = SEC_E_INSUFFICIENT_MEMORY;
+
+  bool first = !haveContext_;
+  if (!first) {
+    // Whole records go to the next step in arrival order; the rest waits. Under
+    // TLS 1.3 the encrypted handshake comes as records of type 23, so every
+    // type takes this path until the handshake is done.
+    size_t n;
+    // A peer that answers with something other than TLS records fails at once
+    // instead of leaving the step waiting for a record that never ends.
+    if (TlsRecordMalformed(raw.data, raw.len)) return status_ = SEC_E_ILLEGAL_MESSAGE;
+    while ((n = TlsRecordSize(raw.data, raw.len)) != 0) {
+      if (!hs.Append(raw.data, n)) return status_ = SEC_E_INSUFFICIENT_MEMORY;
+      raw.Consume(n);
+    }
+    if (!hs.len) return status_ = SEC_E_INCOMPLETE_MESSAGE;
+  }
+  for (;;) {
+    bool gotToken = false;
+    size_t extra = 0;
+    SECURITY_STATUS s = CallInitialize(!first, &gotToken, &extra);
+    first = false;
+    if (s == SEC_E_INCOMPLETE_MESSAGE) return status_ = SEC_E_INCOMPLETE_MESSAGE;
+    if (s != SEC_E_OK && s != SEC_I_CONTINUE_NEEDED) {
+      // SEC_I_INCOMPLETE_CREDENTIALS (a client certificate asked for) is a
+      // failure too: this client has none.
+      return status_ = (s == SEC_I_INCOMPLETE_CREDENTIALS ? SEC_E_NO_CREDENTIALS : s);
+    }
+    hs.Consume(hs.len - extra);
+    if (s == SEC_E_OK) {
+      ++steps_;
+      return status_ = Finish();
+    }
+    if (gotToken) {
+      ++steps_;
+      status_ = SEC_I_CONTINUE_NEEDED;
+    }
+    if (!TlsRecordSize(hs.data, hs.len)) {
+      if (!gotToken) status_ = SEC_E_INCOMPLETE_MESSAGE;
+      return status_;
+    }
+  }
+}
+
+SECURITY_STATUS CSslLayer::Finish() {
+  SslBuffer& hs = bufs_[HANDSHAKE_IN];
+  SslBuffer& raw = bufs_[RAW_IN];
+  SslBuffer& cipher = bufs_[CIPHER_IN];
+  // What came behind the last handshake record is application data.
+  if (!cipher.Append(hs.data, hs.len) || !cipher.Append(raw.data, raw.len)) return SEC_E_INSUFFICIENT_MEMORY;
+  hs.Clear();
+  raw.Clear();
+  SECURITY_STATUS s = sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_);
+  if (s != SEC_E_OK) return s;
+  if (!sizes_.cbMaximumMessage) return SEC_E_INTERNAL_ERROR;
+  haveSizes_ = true;
+  PCCERT_CONTEXT cert = nullptr;
+  if (sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK || !cert)
+    return SEC_E_CERT_UNKNOWN;
+  s = CheckCertificate(cert);
+  ::CertFreeCertificateContext(cert);
+  if (s != SEC_E_OK) {
+    // Nothing produced for a peer we do not trust may leave.
+    bufs_[TOKEN_OUT].Clear();
+    bufs_[OUT_RECORDS].Clear();
+  }
+  return s;
+}
+
+SECURITY_STATUS CSslLayer::Encrypt(const void* data, size_t len) {
+  if (!Established() || !haveSizes_) return SEC_E_INVALID_HANDLE;
+  if (!data && len) return SEC_E_INVALID_PARAMETER;
+  SslBuffer& out = bufs_[OUT_RECORDS];
+  const auto* src = static_cast<const uint8_t*>(data);
+  size_t off = 0;
+  do {
+    size_t piece = len - off < sizes_.cbMaximumMessage ? len - off : sizes_.cbMaximumMessage;
+    if (!out.Reserve(out.len + sizes_.cbHeader + piece + sizes_.cbTrailer)) return SEC_E_INSUFFICIENT_MEMORY;
+    uint8_t* p = out.data + out.len;
+    if (piece) std::memcpy(p + sizes_.cbHeader, src + off, piece);
+    SecBuffer b[4] = {{sizes_.cbHeader, SECBUFFER_STREAM_HEADER, p},
+                      {static_cast<unsigned long>(piece), SECBUFFER_DATA, p + sizes_.cbHeader},
+                      {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, p + sizes_.cbHeader + piece},
+                      {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc desc = {SECBUFFER_VERSION, 4, b};
+    SECURITY_STATUS s = sspi::EncryptMessage(&context_, 0, &desc, 0);
+    if (s != SEC_E_OK) return s;
+    // A trailer shorter than its maximum lets the next record start right behind it.
+    out.len += b[0].cbBuffer + b[1].cbBuffer + b[2].cbBuffer;
+    off += piece;
+  } while (off < len);
+  return SEC_E_OK;
+}
+
+SECURITY_STATUS CSslLayer::Decrypt(const void* data, size_t len) {
+  if (peerClosed_) return SEC_E_CONTEXT_EXPIRED;
+  if (!Established()) return SEC_E_INVALID_HANDLE;
+  if (data && len && !bufs_[CIPHER_IN].Append(data, len)) return SEC_E_INSUFFICIENT_MEMORY;
+  return DecryptPending();
+}
+
+SECURITY_STATUS CSslLayer::DecryptPending() {
+  SslBuffer& cipher = bufs_[CIPHER_IN];
+  SslBuffer& plain = bufs_[PLAIN_IN];
+  bool decrypted = false;
+  while (cipher.len) {
+    if (peerClosed_) return SEC_E_CONTEXT_EXPIRED;
+    if (TlsRecordMalformed(cipher.data, cipher.len)) return SEC_E_DECRYPT_FAILURE;
+    if (!TlsRecordSize(cipher.data, cipher.len)) break;
+    const uint8_t type = cipher.data[0];
+    SecBuffer b[4] = {{static_cast<unsigned long>(cipher.len), SECBUFFER_DATA, cipher.data},
+                      {0, SECBUFFER_EMPTY, nullptr},
+                      {0, SECBUFFER_EMPTY, nullptr},
+                      {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc desc = {SECBUFFER_VERSION, 4, b};
+    SECURITY_STATUS s = sspi::DecryptMessage(&context_, &desc, 0, nullptr);
+    if (s == SEC_E_INCOMPLETE_MESSAGE) break;
+    if (s == SEC_I_CONTEXT_EXPIRED || s == SEC_E_CONTEXT_EXPIRED) {
+      peerClosed_ = true;
+      cipher.Clear();
+      return SEC_E_CONTEXT_EXPIRED;
+    }
+    if (s != SEC_E_OK && s != SEC_I_RENEGOTIATE) return s;
+    SecBuffer* dataBuf = nullptr;
+    SecBuffer* extraBuf = nullptr;
+    for (auto& x : b) {
+      if (x.BufferType == SECBUFFER_DATA && !dataBuf) dataBuf = &x;
+      if (x.BufferType == SECBUFFER_EXTRA && !extraBuf) extraBuf = &x;
+    }
+    if (s == SEC_E_OK && !dataBuf) return SEC_E_INTERNAL_ERROR;
+    // Some providers hand a closing alert back as an empty record instead of
+    // SEC_I_CONTEXT_EXPIRED; after the handshake any alert ends the connection.
+    if (s == SEC_E_OK && type == 21 && !dataBuf->cbBuffer) {
+      peerClosed_ = true;
+      cipher.Clear();
+      return SEC_E_CONTEXT_EXPIRED;
+    }
+    if (dataBuf && dataBuf->cbBuffer && !plain.Append(dataBuf->pvBuffer, dataBuf->cbBuffer))
+      return SEC_E_INSUFFICIENT_MEMORY;
+    decrypted = true;
+    size_t extra = extraBuf && extraBuf->cbBuffer <= cipher.len ? extraBuf->cbBuffer : 0;
+    cipher.Consume(cipher.len - extra);
+    if (s == SEC_I_RENEGOTIATE) {
+      s = Renegotiate();
+      if (s != SEC_E_OK) return s;
+    }
+  }
+  return decrypted ? SEC_E_OK : SEC_E_INCOMPLETE_MESSAGE;
+}
+
+// Post-handshake messages (TLS 1.3 tickets and key updates) go back through
+// the context; a renegotiation that wants a new handshake is not supported.
+SECURITY_STATUS CSslLayer::Renegotiate() {
+  SslBuffer& cipher = bufs_[CIPHER_IN];
+  SslBuffer& hs = bufs_[HANDSHAKE_IN];
+  hs.Clear();
+  if (!hs.Append(cipher.data, cipher.len)) return SEC_E_INSUFFICIENT_MEMORY;
+  cipher.Clear();
+  bool gotToken = false;
+  size_t extra = 0;
+  SECURITY_STATUS s = CallInitialize(true, &gotToken, &extra);
+  if (s != SEC_E_OK) {
+    hs.Clear();
+    return s == SEC_I_CONTINUE_NEEDED ? SEC_E_UNSUPPORTED_FUNCTION : s;
+  }
+  bool ok = cipher.Append(hs.data + hs.len - extra, extra);
+  hs.Clear();
+  return ok ? SEC_E_OK : SEC_E_INSUFFICIENT_MEMORY;
+}
+
+SECURITY_STATUS CSslLayer::Unsupported() { return SEC_E_UNSUPPORTED_FUNCTION; }
+
+SECURITY_STATUS CSslLayer::Shutdown() {
+  if (!haveContext_) return SEC_E_INVALID_HANDLE;
+  DWORD type = SCHANNEL_SHUTDOWN;
+  SecBuffer b = {sizeof(type), SECBUFFER_TOKEN, &type};
+  SecBufferDesc desc = {SECBUFFER_VERSION, 1, &b};
+  SECURITY_STATUS s = sspi::ApplyControlToken(&context_, &desc);
+  if (s != SEC_E_OK) return s;
+  bool gotToken = false;
+  size_t extra = 0;
+  bufs_[HANDSHAKE_IN].Clear();
+  s = CallInitialize(false, &gotToken, &extra);
+  return s == SEC_I_CONTINUE_NEEDED ? SEC_E_OK : s;
+}
+
+int CSslLayer::HandshakeResult(SECURITY_STATUS s) {
+  if (s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED) return 0;
+  if (s == SEC_E_INCOMPLETE_MESSAGE) return SSL_E_MORE_DATA;
+  return SSL_E_HANDSHAKE;
+}
+
+int CSslLayer::DecryptResult(SECURITY_STATUS s) const {
+  if (s == SEC_E_OK || (s == SEC_E_CONTEXT_EXPIRED && peerClosed_)) return 0;
+  if (s == SEC_E_INCOMPLETE_MESSAGE) return SSL_E_MORE_DATA;
+  return SSL_E_DECRYPT;
+}
+
+}  // namespace net
