@@ -129,7 +129,7 @@ int XmlSetAttribute(_XML_NODE* element, const wchar_t* name, const wchar_t* valu
 int XmlReadAttribute(const _XML_NODE* element, const wchar_t* name, wchar_t* buffer,
                      size_t* size);
 // The same for an attribute node itself.
-int XmlReadValue(const _XML_NODE* attribute, wchar_t* buffer, size_t* size);
+int XmlReadNodeValue(const _XML_NODE* attribute, wchar_t* buffer, size_t* size);
 
 // Releases all children of the element (attributes and elements).
 int XmlRemoveChildren(_XML_NODE* element);
