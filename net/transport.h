@@ -1,0 +1,100 @@
+// The byte pipe under the HTTP client: one TCP connection to one host and
+// port, opened by name with a time-out; no send or receive waits longer than
+// that time-out.
+//
+// The HTTP message code talks only to the virtual operations and the buffered
+// helpers below, never to the socket, so it builds without Windows too. A TLS
+// transport derives from this class and overrides every virtual operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "net/httpbuf.h"
+#include "net/httperror.h"
+
+namespace net {
+
+// One resolved address (owned chain, freed on Close and before each connect).
+struct SAddrEntry {
+  unsigned char addr[128];  // socket address bytes (room for any family)
+  int addrLen;
+  int family;
+  int socktype;
+  int protocol;
+  SAddrEntry* next;
+};
+void FreeAddrChain(SAddrEntry* chain) noexcept;
+
+// Resolves host (narrow text, at most 256 characters used) and port into an
+// owned chain in resolver order; null when nothing resolved. Windows only.
+SAddrEntry* ResolveHost(const char* host, uint32_t port);
+
+class CTransport {
+ public:
+  static constexpr size_t kOutputSize = 4096;
+  // Bytes of one line that ReadLine keeps; the rest of a longer line is read
+  // and dropped up to its LF.
+  static constexpr size_t kLineKeep = 8192;
+  // A line longer than this ends the connection: a peer that never sends an
+  // LF must not keep the reader busy for ever.
+  static constexpr size_t kLineLimit = 65536;
+  static constexpr uintptr_t kInvalidSocket = ~static_cast<uintptr_t>(0);
+
+  CTransport() noexcept = default;
+  CTransport(const CTransport&) = delete;
+  CTransport& operator=(const CTransport&) = delete;
+
+  // Slot 0: closes, frees the host text and the address chain.
+  virtual ~CTransport();
+  // Slot 1: 0, HTTP_E_CONNECT_ARGS, HTTP_E_RESOLVE or HTTP_E_CONNECT.
+  virtual int Connect(const char* host, uint32_t port, uint32_t timeoutSeconds);
+  // Slot 2.
+  virtual void Close();
+  // Slot 3: 0 at once when open; otherwise connects again like Connect.
+  virtual int Reconnect();
+  // Slot 4: every byte or nothing; the length, or -1 (closed afterwards).
+  virtual int Send(const void* data, int length);
+  // Slot 5: waits up to the time-out; 0, HTTP_E_RECEIVE or HTTP_E_END.
+  virtual int Receive(void* buffer, int size, int* received);
+  // Slot 6: does not wait; also HTTP_E_WOULD_BLOCK (connection stays open).
+  virtual int ReceiveNow(void* buffer, int size, int* received);
+
+  // The length, 0 for no data, -1 when a send inside failed.
+  int WriteBuffered(const void* data, int length);
+  // Bytes sent, 0 when nothing was pending, -1 on failure.
+  int Flush();
+  // The next line with its LF (and CR) still in place, or null when the
+  // connection failed or the line passed kLineLimit (transport closed).
+  HttpText ReadLine();
+  // Bytes the last ReadLine took from the connection, kept or dropped.
+  size_t LastLineBytes() const noexcept { return lastLineBytes_; }
+  bool LastLineTooLong() const noexcept { return lastLineTooLong_; }
+
+  bool IsOpen() const noexcept { return socket_ != kInvalidSocket; }
+  // Present while connected (a TLS transport checks it).
+  const SAddrEntry* AddressChain() const noexcept { return chain_; }
+  const char* Host() const noexcept { return host_.Text(); }
+  uint32_t Port() const noexcept { return port_; }
+  uint32_t TimeoutMs() const noexcept { return timeoutMs_; }
+  uint32_t Pending() const noexcept { return pending_; }
+
+ protected:
+  // Discards output that was buffered but not sent (switching TLS on or off).
+  void DropPending() noexcept { pending_ = 0; }
+  int ConnectStored();
+
+  uint32_t pending_ = 0;
+  uintptr_t socket_ = kInvalidSocket;
+  uint32_t timeoutMs_ = 0;
+  unsigned char output_[kOutputSize];
+  CHTTPBuffer host_;
+  uint32_t port_ = 0;
+  SAddrEntry* chain_ = nullptr;
+
+ private:
+  size_t lastLineBytes_ = 0;
+  bool lastLineTooLong_ = false;
+};
+
+}  // namespace net
