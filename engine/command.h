@@ -7,11 +7,13 @@
 
 class CCommandProcessor {
  public:
+  virtual ~CCommandProcessor() = default;
+
   // Runs a command; true when the command is known. The base knows none.
   virtual bool Execute(const wchar_t* command, const wchar_t* argument);
 
-  // The remaining slots belong to the interface shared with other products;
-  // this installer uses only Execute and keeps their defaults.
+  // The remaining queries and operations keep their defaults; the installer
+  // uses only Execute.
   virtual bool IsEnabled(const wchar_t* command);
   virtual bool IsChecked(const wchar_t* command);
   virtual bool IsVisible(const wchar_t* command);
@@ -22,10 +24,6 @@ class CCommandProcessor {
   virtual void BeginUpdate();
   virtual void EndUpdate();
   virtual void SetValue(const wchar_t* name, const wchar_t* value);
-
- protected:
-  // The instance is static and never deleted through this base.
-  ~CCommandProcessor() = default;
 };
 
 // "gui.webpage.show" (argument: an address; every "%LANG%" is replaced by the
@@ -34,7 +32,6 @@ class CCommandProcessor {
 class CSimpleCommandProcessoer : public CCommandProcessor {
  public:
   CSimpleCommandProcessoer() = default;
-  virtual ~CSimpleCommandProcessoer() = default;
 
   bool Execute(const wchar_t* command, const wchar_t* argument) override;
 

@@ -1,0 +1,3 @@
+# Command processor: web pages through the shell, the current LCID.
+target_sources(ni_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/command.cpp)
+target_link_libraries(ni_engine PUBLIC shell32)
