@@ -2,8 +2,8 @@
 # join ni_net; the list is also published for tests that build before it.
 if(NI_WINDOWS)
   set(_ni_secure_sources
-    ${CMAKE_CURRENT_LIST_DIR}/ssl_sspi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ssllayer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tls_transport.cpp
   )
   set_property(GLOBAL PROPERTY NI_SECURE_SOURCES ${_ni_secure_sources})
   set_property(GLOBAL PROPERTY NI_SECURE_LIBS crypt32)

@@ -23,13 +23,18 @@ size_t GrowTo(size_t need) {
 // --- buffers ----------------------------------------------------------------
 
 bool SslBuffer::Reserve(size_t need) {
-  if (need <= cap) return true;
+  if (mem && need <= Room() + len) return true;
+  if (mem && need <= cap) {
+    std::memmove(mem, data, len);
+    data = mem;
+    return true;
+  }
   size_t ncap = GrowTo(need);
   auto* p = new (std::nothrow) uint8_t[ncap];
   if (!p) return false;
   if (len) std::memcpy(p, data, len);
-  delete[] data;
-  data = p;
+  delete[] mem;
+  mem = data = p;
   cap = ncap;
   return true;
 }
@@ -44,10 +49,10 @@ bool SslBuffer::Append(const void* src, size_t n) {
 
 void SslBuffer::Consume(size_t n) {
   if (n >= len) {
-    len = 0;
+    Clear();
     return;
   }
-  std::memmove(data, data + n, len - n);
+  data += n;
   len -= n;
 }
 
@@ -233,7 +238,8 @@ SECURITY_STATUS CSslLayer::CallInitialize(bool withInput, bool* gotToken, size_t
     SecBuffer inBufs[2] = {{static_cast<unsigned long>(in.len), SECBUFFER_TOKEN, in.data},
                            {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc inDesc = {SECBUFFER_VERSION, 2, inBufs};
-    SecBuffer outBuf = {static_cast<unsigned long>(out.cap - out.len), SECBUFFER_TOKEN, out.data + out.len};
+    if (!out.Reserve(out.len + kPiece)) return SEC_E_INSUFFICIENT_MEMORY;
+    SecBuffer outBuf = {static_cast<unsigned long>(out.Room()), SECBUFFER_TOKEN, out.data + out.len};
     SecBufferDesc outDesc = {SECBUFFER_VERSION, 1, &outBuf};
     unsigned long attrs = 0;
     TimeStamp expiry;
@@ -243,15 +249,9 @@ SECURITY_STATUS CSslLayer::CallInitialize(bool withInput, bool* gotToken, size_t
         withInput ? &inDesc : nullptr, 0, &context_, &outDesc, &attrs, &expiry);
     if (!haveContext_ && (s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED || s == SEC_E_INCOMPLETE_MESSAGE))
       haveContext_ = SecIsValidHandle(&context_);
-    if (s == SEC_E_BUFFER_TOO_SMALL || s == SEC_E_INSUFFICIENT_MEMORY) {
-      size_t ncap = (out.cap * 4) / kPiece * kPiece;
-      if (s == SEC_E_INSUFFICIENT_MEMORY || ncap > (1u << 20)) return s;
-      auto* p = new (std::nothrow) uint8_t[ncap];
-      if (!p) return SEC_E_INSUFFICIENT_MEMORY;
-      if (out.len) std::memcpy(p, out.data, out.len);
-      delete[] out.data;
-      out.data = p;
-      out.cap = ncap;
+    if (s == SEC_E_BUFFER_TOO_SMALL) {
+      size_t grow = (out.cap * 4) / kPiece * kPiece;
+      if (grow > (1u << 20) || !out.Reserve(out.len + grow)) return SEC_E_INSUFFICIENT_MEMORY;
       continue;
     }
     if ((s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED) && outBuf.pvBuffer && outBuf.cbBuffer) {
@@ -343,8 +343,8 @@ SECURITY_STATUS CSslLayer::Encrypt(const void* data, size_t len) {
   if (!data && len) return SEC_E_INVALID_PARAMETER;
   SslBuffer& out = bufs_[OUT_RECORDS];
   const auto* src = static_cast<const uint8_t*>(data);
-  size_t off = 0;
-  do {
+  // No empty records: nothing to send makes nothing.
+  for (size_t off = 0; off < len;) {
     size_t piece = len - off < sizes_.cbMaximumMessage ? len - off : sizes_.cbMaximumMessage;
     if (!out.Reserve(out.len + sizes_.cbHeader + piece + sizes_.cbTrailer)) return SEC_E_INSUFFICIENT_MEMORY;
     uint8_t* p = out.data + out.len;
@@ -359,7 +359,7 @@ SECURITY_STATUS CSslLayer::Encrypt(const void* data, size_t len) {
     // A trailer shorter than its maximum lets the next record start right behind it.
     out.len += b[0].cbBuffer + b[1].cbBuffer + b[2].cbBuffer;
     off += piece;
-  } while (off < len);
+  }
   return SEC_E_OK;
 }
 
@@ -408,7 +408,7 @@ SECURITY_STATUS CSslLayer::DecryptPending() {
     }
     if (dataBuf && dataBuf->cbBuffer && !plain.Append(dataBuf->pvBuffer, dataBuf->cbBuffer))
       return SEC_E_INSUFFICIENT_MEMORY;
-    decrypted = true;
+    if (s == SEC_E_OK) decrypted = true;
     size_t extra = extraBuf && extraBuf->cbBuffer <= cipher.len ? extraBuf->cbBuffer : 0;
     cipher.Consume(cipher.len - extra);
     if (s == SEC_I_RENEGOTIATE) {

@@ -52,8 +52,11 @@ class CSslCredential {
   DWORD protocols_ = 0;
 };
 
-// One growable byte buffer of the layer.
+// One growable byte buffer of the layer. `data` points at the first byte
+// still held; taking bytes from the front only moves that pointer, so serving
+// one-byte reads out of a large record costs nothing.
 struct SslBuffer {
+  uint8_t* mem = nullptr;
   uint8_t* data = nullptr;
   size_t len = 0;
   size_t cap = 0;
@@ -61,17 +64,22 @@ struct SslBuffer {
   SslBuffer() = default;
   SslBuffer(const SslBuffer&) = delete;
   SslBuffer& operator=(const SslBuffer&) = delete;
-  ~SslBuffer() { delete[] data; }
+  ~SslBuffer() { delete[] mem; }
 
-  // Makes room for `need` bytes in all; false when memory ran out.
+  // Makes room for `need` bytes from data on; false when memory ran out.
   bool Reserve(size_t need);
+  // Bytes that fit behind the held ones without growing.
+  size_t Room() const { return mem ? cap - static_cast<size_t>(data - mem) - len : 0; }
   bool Append(const void* src, size_t n);
   // Drops n bytes from the front.
   void Consume(size_t n);
-  void Clear() { len = 0; }
+  void Clear() {
+    len = 0;
+    data = mem;
+  }
   void Free() {
-    delete[] data;
-    data = nullptr;
+    delete[] mem;
+    mem = data = nullptr;
     len = cap = 0;
   }
 };

@@ -1,0 +1,175 @@
+#include "net/tls_transport.h"
+
+#include <new>
+
+#include "sys/text.h"
+
+namespace net {
+
+CTransportSSL::~CTransportSSL() { DropLayer(); }
+
+void CTransportSSL::Close() {
+  DropLayer();
+  CTransport::Close();
+}
+
+int CTransportSSL::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) {
+  DropLayer();
+  int r = CTransport::Connect(host, port, timeoutSeconds);
+  if (r != 0 || tlsMode_ != 1) return r;
+  return StartTls();
+}
+
+int CTransportSSL::Reconnect() {
+  if (IsOpen()) return 0;
+  DropLayer();
+  int r = CTransport::Reconnect();
+  if (r != 0 || tlsMode_ != 1) return r;
+  return StartTls();
+}
+
+int CTransportSSL::SetTlsMode(int mode, const char* serverHost) {
+  serverName_ = sys::FromAnsi(serverHost ? serverHost : "");
+  if (layer_) layer_->SetServerName(serverName_.c_str());
+  if (mode == tlsMode_) return 0;
+  tlsMode_ = mode;
+  DropPending();
+  if (mode == 1) return IsOpen() ? StartTls() : 0;
+  DropLayer();
+  return 0;
+}
+
+int CTransportSSL::StartTls() {
+  DropLayer();
+  if (!IsOpen() || !AddressChain()) return HTTP_E_CONNECT;
+  auto* layer = new (std::nothrow) CSslLayer;
+  if (!layer) {
+    Close();
+    return HTTP_E_CONNECT;
+  }
+  layer_.reset(layer);
+  layer_->SetServerName(serverName_.c_str());
+  if (layer_->CreateCredential(SSL_PROTO_CLIENT_DEFAULT) != 0 ||
+      layer_->HandshakeStep(nullptr, 0) != SEC_I_CONTINUE_NEEDED) {
+    // A connection that was meant to be private never carries plain text.
+    Close();
+    return HTTP_E_CONNECT;
+  }
+  return 0;
+}
+
+// Handshake tokens first, then records, in pieces the plain send takes whole.
+// A failed send has closed the transport (and deleted the layer) already.
+bool CTransportSSL::SendPending() {
+  for (int b : {CSslLayer::TOKEN_OUT, CSslLayer::OUT_RECORDS}) {
+    for (;;) {
+      if (!layer_) return false;
+      SslBuffer& buf = layer_->Buf(b);
+      if (!buf.len) break;
+      int n = buf.len < size_t(kPiece) ? static_cast<int>(buf.len) : kPiece;
+      if (CTransport::Send(buf.data, n) != n) return false;
+      if (layer_) layer_->Buf(b).Consume(static_cast<size_t>(n));
+    }
+  }
+  return layer_ != nullptr;
+}
+
+bool CTransportSSL::CompleteHandshake() {
+  while (layer_ && layer_->Handshaking()) {
+    if (!SendPending()) return false;
+    char raw[kPiece];
+    int n = 0;
+    if (CTransport::Receive(raw, kPiece, &n) != 0) {
+      Close();
+      return false;
+    }
+    if (!layer_) return false;
+    int r = CSslLayer::HandshakeResult(layer_->HandshakeStep(raw, static_cast<size_t>(n)));
+    if (r != 0 && r != SSL_E_MORE_DATA) break;
+  }
+  if (!layer_ || !layer_->Established()) {
+    // Includes a rejected certificate: nothing more goes to that peer.
+    Close();
+    return false;
+  }
+  return SendPending();
+}
+
+int CTransportSSL::Send(const void* data, int length) {
+  if (tlsMode_ != 1) return CTransport::Send(data, length);
+  if (!layer_ || length < 0 || (!data && length > 0)) return -1;
+  if (layer_->Handshaking() && !CompleteHandshake()) return -1;
+  if (!layer_ || !layer_->Established()) return -1;
+  if (layer_->Encrypt(data, static_cast<size_t>(length)) != SEC_E_OK) {
+    Close();
+    return -1;
+  }
+  if (!SendPending()) {
+    Close();
+    return -1;
+  }
+  return length;
+}
+
+int CTransportSSL::Receive(void* buffer, int size, int* received) {
+  if (tlsMode_ != 1) return CTransport::Receive(buffer, size, received);
+  return ReceiveTls(buffer, size, received, true);
+}
+
+int CTransportSSL::ReceiveNow(void* buffer, int size, int* received) {
+  if (tlsMode_ != 1) return CTransport::ReceiveNow(buffer, size, received);
+  return ReceiveTls(buffer, size, received, false);
+}
+
+int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) {
+  if (received) *received = 0;
+  if (!received || !buffer || size <= 0) return HTTP_E_RECEIVE;
+  for (;;) {
+    if (!layer_) return HTTP_E_RECEIVE;
+    SslBuffer& plain = layer_->Buf(CSslLayer::PLAIN_IN);
+    if (plain.len) {
+      *received = static_cast<int>(layer_->Take(CSslLayer::PLAIN_IN, buffer, static_cast<size_t>(size)));
+      return 0;
+    }
+    if (layer_->PeerClosed() || (!layer_->Handshaking() && !layer_->Established())) {
+      Close();
+      return HTTP_E_RECEIVE;
+    }
+    int r;
+    if (layer_->Established() && layer_->Buf(CSslLayer::CIPHER_IN).len) {
+      // Records that came with the end of the handshake or with earlier data.
+      r = layer_->DecryptResult(layer_->Decrypt(nullptr, 0));
+      if (r == 0 && !layer_->Buf(CSslLayer::PLAIN_IN).len && !layer_->PeerClosed()) r = SSL_E_DECRYPT;
+      if (r == 0 || r == SSL_E_DECRYPT) {
+        if (r == SSL_E_DECRYPT) {
+          Close();
+          return HTTP_E_RECEIVE;
+        }
+        continue;
+      }
+    }
+    char raw[kPiece];
+    int n = 0;
+    r = wait ? CTransport::Receive(raw, kPiece, &n) : CTransport::ReceiveNow(raw, kPiece, &n);
+    if (r != 0) return r;
+    if (!layer_) return HTTP_E_RECEIVE;
+    if (layer_->Handshaking()) {
+      r = CSslLayer::HandshakeResult(layer_->HandshakeStep(raw, static_cast<size_t>(n)));
+      if (r == SSL_E_MORE_DATA) continue;
+      if (r != 0 || !SendPending()) {
+        Close();
+        return HTTP_E_RECEIVE;
+      }
+      continue;
+    }
+    r = layer_->DecryptResult(layer_->Decrypt(raw, static_cast<size_t>(n)));
+    if (r == SSL_E_MORE_DATA) continue;
+    // A failed record, an empty one or the peer's closing alert: no data.
+    if (r != 0 || !layer_->Buf(CSslLayer::PLAIN_IN).len) {
+      Close();
+      return HTTP_E_RECEIVE;
+    }
+  }
+}
+
+}  // namespace net

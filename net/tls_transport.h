@@ -1,0 +1,49 @@
+// The transport every HTTP request uses: a plain CTransport while its TLS mode
+// is off, a TLS client over the same socket (through Schannel) while it is on.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "net/ssllayer.h"
+#include "net/transport.h"
+
+namespace net {
+
+class CTransportSSL : public CTransport {
+ public:
+  static constexpr int kPiece = 2048;  // raw socket reads and sends
+
+  CTransportSSL() noexcept = default;
+  ~CTransportSSL() override;
+  int Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) override;
+  void Close() override;
+  int Reconnect() override;
+  int Send(const void* data, int length) override;
+  int Receive(void* buffer, int size, int* received) override;
+  int ReceiveNow(void* buffer, int size, int* received) override;
+
+  // Stores the server name (always) and switches TLS on (1) or off; 0 or
+  // HTTP_E_CONNECT. Switching on over an open connection starts TLS at once.
+  int SetTlsMode(int mode, const char* serverHost);
+  // New credential and layer, first handshake step; 0 or HTTP_E_CONNECT.
+  int StartTls();
+  // Runs the handshake to its end and validates the server; false on failure
+  // (the transport is closed then).
+  bool CompleteHandshake();
+
+  int TlsMode() const noexcept { return tlsMode_; }
+  CSslLayer* Layer() noexcept { return layer_.get(); }
+  const std::wstring& ServerName() const noexcept { return serverName_; }
+
+ private:
+  int ReceiveTls(void* buffer, int size, int* received, bool wait);
+  bool SendPending();
+  void DropLayer() noexcept { layer_.reset(); }
+
+  int tlsMode_ = 0;
+  std::unique_ptr<CSslLayer> layer_;
+  std::wstring serverName_;
+};
+
+}  // namespace net
