@@ -92,11 +92,11 @@ void CNetInstaller::ClearAbort() {
 int32_t CNetInstaller::ChangeLanguage(int32_t lcid) {
   if (lcid == m_locale.lcid) return INST_OK;
   // Only while the preparation waits for the user to start: later states
-  // have already used the language.
+  // have already used the language, and without a handler no run is going.
   IState* state = GetState();
-  if (!state || state->GetId() != STATE_PREPARE) return INST_E_NOT_NOW;
+  if (!m_handler || !state || state->GetId() != STATE_PREPARE) return INST_E_NOT_NOW;
   m_locale.lcid = lcid;
-  if (m_handler) m_handler->SetLanguage(lcid);
+  m_handler->SetLanguage(lcid);
   return CheckVersion() ? INST_OK : m_result;
 }
 

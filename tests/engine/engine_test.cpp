@@ -393,6 +393,13 @@ TEST_F(EngineTest, ChangeLanguageRules) {
   EXPECT_EQ(engine.ChangeLanguage(engine.Locale()->lcid + 1), INST_E_NOT_NOW);
 }
 
+TEST_F(EngineTest, ChangeLanguageWithoutARunIsNotPossible) {
+  CNetInstaller engine;
+  EXPECT_EQ(engine.ChangeLanguage(1033), INST_OK);  // the current one
+  EXPECT_EQ(engine.ChangeLanguage(1031), INST_E_NOT_NOW);
+  EXPECT_EQ(engine.Locale()->lcid, 1033);
+}
+
 TEST_F(EngineTest, BannerNeedsTheTemporaryFolder) {
   CNetInstaller engine;
   wchar_t path[MAX_PATH] = L"unchanged";
