@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net_installer.h"
 #include "engine/temp_folder.h"
 #include "sys/handle.h"
 #include "tests/engine/test_support.h"
@@ -193,6 +194,35 @@ TEST_F(TempFolderTest, ScheduleDeleteClearsReadOnlyOnADirectory) {
   EXPECT_TRUE(engine::ScheduleDelete(folder_.c_str()));
   EXPECT_EQ(GetFileAttributesW(folder_.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_TRUE(ScheduledForDeletion(folder_));
+}
+
+// The engine's end removes its folder; a package the installer still holds
+// open is left to the next restart, and so is the folder around it.
+TEST_F(TempFolderTest, EngineEndSchedulesWhatIsStillLocked) {
+  SetEnvironmentVariableW(L"TMP", folder_.c_str());
+  SetEnvironmentVariableW(L"TEMP", folder_.c_str());
+  const std::wstring engineFolder = folder_ + L"\\KorvanTempDir";
+  const std::wstring package = engineFolder + L"\\ko_3.msi";
+  {
+    struct StopAtStart : IEventHandler {
+      bool WaitForStart() override { return false; }
+    } handler;
+    CNetInstaller engine;
+    engine.SetEventHandler(&handler);
+    ASSERT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
+    ASSERT_EQ(std::wstring(engine.TempFolder()), engineFolder + L"\\");
+    ASSERT_TRUE(WriteFile(package, "package"));
+    wcscpy(engine.PackagePath(), package.c_str());
+    open_.Reset(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(open_);
+  }
+  EXPECT_TRUE(Exists(package));
+  EXPECT_TRUE(ScheduledForDeletion(package));
+  EXPECT_TRUE(ScheduledForDeletion(engineFolder));
+  open_.Close();
+  DeleteFileW(package.c_str());
+  RemoveDirectoryW(engineFolder.c_str());
 }
 
 }  // namespace
