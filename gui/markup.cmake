@@ -1,5 +1,13 @@
-# Markup text: layout, the text controls built on it, the message boxes and
-# their accessibility objects (ni_gui).
+# Markup text: layout, the text controls built on it, their accessibility
+# objects and the message boxes (ni_gui).
 target_sources(ni_gui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/markup.cpp)
-target_link_libraries(ni_gui PUBLIC ni_sys gdi32 user32)
+  ${CMAKE_CURRENT_LIST_DIR}/markup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/staticlink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/installerlink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/msaa.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/alertbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conflictbox.cpp)
+# The boxes look their texts up in the language table and open pages through
+# the command processor.
+target_link_libraries(ni_gui PUBLIC ni_wcl ni_lang ni_engine ni_sys oleacc oleaut32 ole32 uuid
+                      gdi32 user32)

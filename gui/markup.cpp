@@ -263,6 +263,7 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
       c.line_spacing = s.line_spacing;
       c.tab_position = s.tab_position;
       c.flags = s.flags;
+      c.line_left = s.measure_only ? 0 : s.left;
       if (s.owner) s.owner->HandleTag(s.dc, t.text, s.measure_only != 0, c);
       s.x = s.measure_only ? c.x : c.x - s.left;
       s.y = s.measure_only ? c.y : c.y - s.top;

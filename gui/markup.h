@@ -93,6 +93,9 @@ struct TagContext {
   int line_spacing = -1;
   int tab_position = -1;
   DWORD flags = 0;
+  // Where a line starts in the coordinates of x (left when drawing, 0 when
+  // measuring), for tags that return the pen to the start of the line.
+  int line_left = 0;
 };
 
 class IMarkupTagHandler {

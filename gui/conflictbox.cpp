@@ -1,0 +1,107 @@
+#include "gui/conflictbox.h"
+
+#include "engine/command.h"
+#include "gui/alertbox.h"
+#include "lang/language_table.h"
+
+namespace {
+
+constexpr COLORREF kBoxLinkColor = RGB(0x00, 0x55, 0x99);
+
+std::wstring Text(const std::wstring& language, const wchar_t* id) {
+  std::wstring out;
+  GetLanguageText(language, id, out);
+  return out;
+}
+
+}  // namespace
+
+CConflictBox::CConflictBox(const std::wstring& language, const std::wstring& caption,
+                           const std::wstring& description, const std::wstring& products,
+                           HWND parentPage, IConflictRecheck* owner)
+    : CDialog(IDD, parentPage),
+      m_language(language),
+      m_caption(caption),
+      m_description(description),
+      m_products(products),
+      m_owner(owner) {
+  m_image.Load(kWarningImageId, BITMAP_FLAG_PREMULTIPLY);
+}
+
+void CConflictBox::DoDataExchange() {
+  BindControl(IDC_DESCRIPTION, m_descriptionText);
+  BindControl(IDC_CAPTION, m_captionText);
+  BindControl(IDC_UNINSTALL, m_uninstallLink);
+  BindControl(IDC_LIST, m_list);
+  BindControl(ID_ABORT, m_abort);
+  BindControl(ID_RETRY, m_retry);
+  BindControl(ID_IGNORE, m_ignore);
+}
+
+BOOL CConflictBox::OnInitDialog() {
+  const BOOL result = CDialog::OnInitDialog();
+  m_descriptionText.SetWindowText(m_description);
+  m_captionText.SetWindowText(m_caption);
+  m_uninstallLink.SetLinkStyle(0);
+  m_uninstallLink.SetLinkColor(kBoxLinkColor);
+  m_uninstallLink.SetHoverLinkColor(kBoxLinkColor);
+  m_uninstallLink.SetWindowText(Text(m_language, L"@av_alert_link"));
+  size_t from = 0;
+  for (;;) {
+    const size_t to = m_products.find(L'\n', from);
+    m_list.AddString(m_products.substr(from, to == std::wstring::npos ? std::wstring::npos : to - from).c_str());
+    if (to == std::wstring::npos) break;
+    from = to + 1;
+  }
+  m_abort.SetWindowText(Text(m_language, L"@button_abort"));
+  m_retry.SetWindowText(Text(m_language, L"@button_retry"));
+  m_ignore.SetWindowText(Text(m_language, L"@button_ignore"));
+  SetWindowText(Text(m_language, L"@installer_caption"));
+  return result;
+}
+
+BOOL CConflictBox::OnCommand(WPARAM wp, LPARAM lp) {
+  const UINT id = LOWORD(wp), code = HIWORD(wp);
+  if (id == IDC_UNINSTALL && code == STN_LINKCLICK) {
+    const std::wstring address = Text(m_language, L"@uninstall_link");
+    RunCommand(L"gui.webpage.show", address.c_str());
+    return TRUE;
+  }
+  if (code == BN_CLICKED) {
+    switch (id) {
+      case ID_ABORT:
+        EndDialog(ID_ABORT);
+        return TRUE;
+      case ID_IGNORE:
+        EndDialog(ID_IGNORE);
+        return TRUE;
+      case ID_RETRY:
+        if (m_owner) m_owner->RecheckConflicts();
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CDialog::OnCommand(wp, lp);
+}
+
+LRESULT CConflictBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CONFLICTBOX_ANSWER) {
+    if (wp == CONFLICTS_FOUND) {
+      m_list.ResetContent();
+      if (const auto* names = reinterpret_cast<const std::vector<std::wstring>*>(lp))
+        for (const std::wstring& name : *names) m_list.AddString(name.c_str());
+    } else if (wp == CONFLICTS_NONE) {
+      EndDialog(IDCANCEL);
+    }
+    return 0;
+  }
+  return CDialog::WindowProc(msg, wp, lp);
+}
+
+void CConflictBox::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (dc) DrawWarningImage(dc, m_image);
+  ::EndPaint(m_hWnd, &ps);
+}
