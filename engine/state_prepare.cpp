@@ -20,8 +20,8 @@ bool CStatePrepare::Execute(CNetInstaller* engine) {
   engine->ReadProxySettings();
   handler->ExchangeProxySettings(engine->Proxy());
 
-  // A failed request is tried once more in English, for which the service
-  // always has a package.
+  // A request that failed in another language is tried once more in
+  // English; other outcomes are final.
   if (!engine->CheckVersion()) {
     if (engine->GetResult() != INST_E_VERSION_REQUEST || engine->Locale()->lcid == 1033)
       return false;
@@ -88,8 +88,8 @@ bool CNetInstaller::CheckVersion() {
 bool CNetInstaller::CheckDiskSpace() {
   uint64_t freeBytes = 0;
   if (!QueryFreeDiskBytes(&freeBytes)) return true;
-  // Room for the package, its unpacked copy and the installed files; 64 bits
-  // so that a package of 1 GiB or more cannot wrap the product.
+  // Four times the package must be free, counted in 64 bits: in 32 bits a
+  // package of 1 GiB or more would wrap the product and always pass.
   if (freeBytes >= 4ull * m_version.packageSize) return true;
   return m_handler->OnNoDiskSpace();
 }
