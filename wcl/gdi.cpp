@@ -1,0 +1,31 @@
+#include "wcl/gdi.h"
+
+CBufferDC::CBufferDC(HDC target) : m_target(target) {
+  if (::GetClipBox(target, &m_clip) == ERROR || ::IsRectEmpty(&m_clip)) return;
+  const int w = m_clip.right - m_clip.left;
+  const int h = m_clip.bottom - m_clip.top;
+  m_mem = ::CreateCompatibleDC(target);
+  if (!m_mem) return;
+  m_bitmap = ::CreateCompatibleBitmap(target, w, h);
+  if (!m_bitmap) {
+    ::DeleteDC(m_mem);
+    m_mem = nullptr;
+    return;
+  }
+  m_oldBitmap = ::SelectObject(m_mem, m_bitmap);
+  ::SetMapMode(m_mem, ::GetMapMode(target));
+  ::SetWindowOrgEx(m_mem, m_clip.left, m_clip.top, nullptr);
+  ::SelectObject(m_mem, ::GetCurrentObject(target, OBJ_FONT));
+  ::SetBkColor(m_mem, ::GetBkColor(target));
+  ::SetTextColor(m_mem, ::GetTextColor(target));
+}
+
+CBufferDC::~CBufferDC() {
+  if (!m_mem) return;
+  ::BitBlt(m_target, m_clip.left, m_clip.top, m_clip.right - m_clip.left, m_clip.bottom - m_clip.top,
+           m_mem, m_clip.left, m_clip.top, SRCCOPY);
+  ::SelectObject(m_mem, ::GetStockObject(SYSTEM_FONT));
+  ::SelectObject(m_mem, m_oldBitmap);
+  ::DeleteObject(m_bitmap);
+  ::DeleteDC(m_mem);
+}

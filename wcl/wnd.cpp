@@ -1,0 +1,379 @@
+#include "wcl/wnd.h"
+
+#include "wcl/controls.h"
+#include "wcl/dialog.h"
+
+namespace {
+// One subclass id for every bound window; the reference data is the object.
+constexpr UINT_PTR kSubclassId = 0x57434C;  // "WCL"
+// FromHandle reads the object from a window property: GetWindowSubclass is
+// exported only by ordinal on some comctl32 builds.
+constexpr wchar_t kObjectProp[] = L"wcl.CWnd";
+
+bool IsMouseMessage(UINT m) {
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || m == WM_NCMOUSEMOVE ||
+         m == WM_NCLBUTTONDOWN || m == WM_NCLBUTTONUP;
+}
+}  // namespace
+
+CWnd::~CWnd() {
+  if (!m_hWnd) return;
+  // Let go of the window first: nothing may call back into a half-destroyed
+  // object while the window goes away.
+  HWND h = m_hWnd;
+  bool owns = m_owns;
+  UnsubclassWindow();
+  if (owns && ::IsWindow(h)) ::DestroyWindow(h);
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != ::GetCurrentProcessId()) return nullptr;  // another process's pointer
+  return static_cast<CWnd*>(::GetPropW(hwnd, kObjectProp));
+}
+
+bool CWnd::Create(const wchar_t* className, const wchar_t* text, DWORD style, const RECT& rect,
+                  HWND parent, UINT id, DWORD exStyle) {
+  if (m_hWnd) return false;
+  HMENU menu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr;
+  HWND h = ::CreateWindowExW(exStyle, className, text ? text : L"", style, rect.left, rect.top,
+                             rect.right - rect.left, rect.bottom - rect.top, parent, menu,
+                             ::GetModuleHandleW(nullptr), nullptr);
+  if (!h) return false;
+  if (!Bind(h, true)) {
+    ::DestroyWindow(h);
+    return false;
+  }
+  return true;
+}
+
+bool CWnd::SubclassWindow(HWND hwnd) {
+  if (m_hWnd || !hwnd || FromHandle(hwnd)) return false;
+  return Bind(hwnd, false);
+}
+
+bool CWnd::SubclassDlgItem(UINT id, HWND parent) {
+  return SubclassWindow(::GetDlgItem(parent, static_cast<int>(id)));
+}
+
+bool CWnd::Bind(HWND hwnd, bool owns) {
+  m_hWnd = hwnd;
+  m_owns = owns;
+  PreSubclassWindow();
+  if (!::SetPropW(hwnd, kObjectProp, this) ||
+      !::SetWindowSubclass(hwnd, &CWnd::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+    ::RemovePropW(hwnd, kObjectProp);
+    m_hWnd = nullptr;
+    m_owns = false;
+    return false;
+  }
+  m_subclassed = true;
+  return true;
+}
+
+HWND CWnd::UnsubclassWindow() {
+  HWND h = m_hWnd;
+  if (h && m_subclassed) {
+    ::RemoveWindowSubclass(h, &CWnd::SubclassProc, kSubclassId);
+    ::RemovePropW(h, kObjectProp);
+  }
+  m_subclassed = false;
+  m_owns = false;
+  m_hWnd = nullptr;
+  return h;
+}
+
+bool CWnd::DestroyWindow() {
+  if (!m_hWnd) return false;
+  // WM_NCDESTROY clears m_hWnd through the subclass.
+  return ::DestroyWindow(m_hWnd) != 0;
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                    DWORD_PTR ref) {
+  CWnd* self = reinterpret_cast<CWnd*>(ref);
+  CurrentMsg saved = self->m_cur;
+  self->m_cur = {msg, wp, lp};
+  LRESULT r = self->WindowProc(msg, wp, lp);
+  self->m_cur = saved;
+  if (msg == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(hwnd, &CWnd::SubclassProc, id);
+    ::RemovePropW(hwnd, kObjectProp);
+    if (self->m_hWnd == hwnd) {
+      self->m_hWnd = nullptr;
+      self->m_subclassed = false;
+      self->m_owns = false;
+      self->PostNcDestroy();
+    }
+  }
+  return r;
+}
+
+LRESULT CWnd::Default() { return ::DefSubclassProc(m_hWnd, m_cur.msg, m_cur.wp, m_cur.lp); }
+
+LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  return ::DefSubclassProc(m_hWnd, msg, wp, lp);
+}
+
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (ReflectToChild(msg, wp, lp, &r)) return r;
+  if (DispatchNamed(msg, wp, lp, &r)) return r;
+  return DefWindowProc(msg, wp, lp);
+}
+
+bool CWnd::ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  HWND child = nullptr;
+  switch (msg) {
+    case WM_COMMAND:
+      child = reinterpret_cast<HWND>(lp);
+      break;
+    case WM_NOTIFY:
+      if (lp) child = reinterpret_cast<NMHDR*>(lp)->hwndFrom;
+      break;
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      if (dis && dis->CtlType != ODT_MENU) child = dis->hwndItem;
+      break;
+    }
+    case WM_MEASUREITEM: {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      if (mis && mis->CtlType != ODT_MENU) child = ::GetDlgItem(m_hWnd, static_cast<int>(mis->CtlID));
+      break;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      child = reinterpret_cast<HWND>(lp);
+      break;
+    default:
+      return false;
+  }
+  if (!child || child == m_hWnd) return false;
+  CWnd* w = FromHandle(child);
+  return w && w->OnChildNotify(msg, wp, lp, result);
+}
+
+bool CWnd::OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  switch (msg) {
+    case WM_COMMAND:
+      return OnReflectedCommand(HIWORD(wp), result);
+    case WM_NOTIFY:
+      return OnReflectedNotify(reinterpret_cast<NMHDR*>(lp), result);
+    case WM_DRAWITEM:
+      DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+      *result = TRUE;
+      return true;
+    case WM_MEASUREITEM:
+      MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+      *result = TRUE;
+      return true;
+    default:
+      if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
+        HBRUSH b = CtlColor(reinterpret_cast<HDC>(wp), msg - WM_CTLCOLORMSGBOX);
+        if (!b) return false;
+        *result = reinterpret_cast<LRESULT>(b);
+        return true;
+      }
+      return false;
+  }
+}
+
+HBRUSH CWnd::OnCtlColor(HDC, HWND, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+
+bool CWnd::DispatchNamed(UINT msg, WPARAM wp, LPARAM lp, LRESULT* r) {
+  const POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  *r = 0;
+  switch (msg) {
+    case WM_COMMAND:
+      return OnCommand(wp, lp) != FALSE;
+    case WM_NOTIFY: {
+      LRESULT res = 0;
+      if (!OnNotify(wp, lp, &res)) return false;
+      *r = res;
+      return true;
+    }
+    case WM_DRAWITEM:
+      OnDrawItem(static_cast<int>(wp), reinterpret_cast<DRAWITEMSTRUCT*>(lp));
+      *r = TRUE;
+      return true;
+    case WM_ERASEBKGND:
+      *r = OnEraseBkgnd(reinterpret_cast<HDC>(wp));
+      return true;
+    case WM_PAINT:
+      OnPaint();
+      return true;
+    case WM_NCPAINT:
+      OnNcPaint(reinterpret_cast<HRGN>(wp));
+      return true;
+    case WM_NCCALCSIZE:
+      *r = OnNcCalcSize(static_cast<BOOL>(wp), reinterpret_cast<NCCALCSIZE_PARAMS*>(lp));
+      return true;
+    case WM_SIZE:
+      OnSize(static_cast<UINT>(wp), LOWORD(lp), HIWORD(lp));
+      return true;
+    case WM_SIZING:
+      OnSizing(static_cast<UINT>(wp), reinterpret_cast<RECT*>(lp));
+      *r = TRUE;
+      return true;
+    case WM_SETTEXT:
+      *r = OnSetText(reinterpret_cast<const wchar_t*>(lp));
+      return true;
+    case WM_SETCURSOR:
+      *r = OnSetCursor(reinterpret_cast<HWND>(wp), LOWORD(lp), HIWORD(lp));
+      return true;
+    case WM_MOUSEMOVE:
+      OnMouseMove(static_cast<UINT>(wp), pt);
+      return true;
+    case WM_MOUSELEAVE:
+      OnMouseLeave();
+      return true;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(static_cast<UINT>(wp), pt);
+      return true;
+    case WM_LBUTTONUP:
+      OnLButtonUp(static_cast<UINT>(wp), pt);
+      return true;
+    case WM_CAPTURECHANGED:
+      OnCaptureChanged(reinterpret_cast<HWND>(lp));
+      return true;
+    case WM_SETFOCUS:
+      OnSetFocus(reinterpret_cast<HWND>(wp));
+      return true;
+    case WM_KILLFOCUS:
+      OnKillFocus(reinterpret_cast<HWND>(wp));
+      return true;
+    case WM_TIMER:
+      OnTimer(static_cast<UINT_PTR>(wp));
+      return true;
+    case WM_CLOSE:
+      OnClose();
+      return true;
+    case WM_DESTROY:
+      OnDestroy();
+      return true;
+    case WM_GETMINMAXINFO:
+      OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
+      return true;
+    case WM_SYSCOMMAND:
+      OnSysCommand(static_cast<UINT>(wp), lp);
+      return true;
+    case WM_HELP:
+      *r = OnHelpInfo(reinterpret_cast<HELPINFO*>(lp));
+      return true;
+    default:
+      if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
+        *r = reinterpret_cast<LRESULT>(
+            OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), msg - WM_CTLCOLORMSGBOX));
+        return true;
+      }
+      return false;
+  }
+}
+
+std::wstring CWnd::GetWindowText() const {
+  int n = ::GetWindowTextLengthW(m_hWnd);
+  if (n <= 0) return std::wstring();
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  int got = ::GetWindowTextW(m_hWnd, &s[0], n + 1);
+  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return s;
+}
+
+bool CWnd::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) {
+  DWORD old = GetStyle();
+  DWORD now = (old & ~remove) | add;
+  if (now == old) return false;
+  ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(now));
+  if (swpFlags)
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+  return true;
+}
+
+bool CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags) {
+  DWORD old = GetExStyle();
+  DWORD now = (old & ~remove) | add;
+  if (now == old) return false;
+  ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(now));
+  if (swpFlags)
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+  return true;
+}
+
+RECT CWnd::GetClientRect() const {
+  RECT r{};
+  ::GetClientRect(m_hWnd, &r);
+  return r;
+}
+
+RECT CWnd::GetWindowRect() const {
+  RECT r{};
+  ::GetWindowRect(m_hWnd, &r);
+  return r;
+}
+
+void CWnd::ScreenToClient(RECT* r) const {
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(r), 2);
+}
+
+void CWnd::ClientToScreen(RECT* r) const {
+  ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(r), 2);
+}
+
+RECT CWnd::MapDialogRect(RECT r) const {
+  HWND dlg = m_hWnd;
+  wchar_t cls[16] = {};
+  ::GetClassNameW(dlg, cls, 16);
+  if (lstrcmpW(cls, L"#32770") != 0) dlg = ::GetParent(dlg);
+  ::MapDialogRect(dlg, &r);
+  return r;
+}
+
+CToolTipCtrl* CWnd::GetToolTipCtrl() {
+  if (!m_hWnd) return nullptr;
+  auto* dlg = dynamic_cast<CDialog*>(FromHandle(::GetAncestor(m_hWnd, GA_ROOT)));
+  return dlg ? dlg->LoopToolTip() : nullptr;
+}
+
+void CWnd::FilterToolTipMessage(MSG* msg, HWND loopRoot, CToolTipCtrl* tip) {
+  if (!tip || !tip->m_hWnd || !IsMouseMessage(msg->message)) return;
+  CWnd* owner = nullptr;
+  for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
+    CWnd* w = FromHandle(h);
+    if (w && w->m_toolTips) {
+      owner = w;
+      break;
+    }
+    if (h == loopRoot) break;
+  }
+  SToolHit hit;
+  INT_PTR n = -1;
+  if (owner) {
+    POINT pt = msg->pt;
+    ::ScreenToClient(owner->m_hWnd, &pt);
+    n = owner->OnToolHitTest(pt, &hit);
+    if (!hit.hwnd) hit.hwnd = owner->m_hWnd;
+  }
+  if (n < 0) {
+    tip->ForgetTool();
+    return;
+  }
+  tip->ShowTool(hit);
+  MSG relay = *msg;
+  POINT p = msg->pt;
+  ::ScreenToClient(hit.hwnd, &p);
+  relay.hwnd = hit.hwnd;
+  relay.lParam = MAKELPARAM(p.x, p.y);
+  if (relay.message == WM_NCMOUSEMOVE) relay.message = WM_MOUSEMOVE;
+  if (relay.message == WM_NCLBUTTONDOWN) relay.message = WM_LBUTTONDOWN;
+  if (relay.message == WM_NCLBUTTONUP) relay.message = WM_LBUTTONUP;
+  tip->RelayEvent(&relay);
+}
