@@ -1,0 +1,479 @@
+// The markup text controls in a real dialog on the test display, driven
+// through their messages: mouse, keyboard through the dialog's own loop step
+// (tooltips, PreTranslateMessage, dialog keys), focus, enable state, the
+// tab-child and size messages, tooltips and the accessibility objects.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/installerlink.h"
+#include "sys/latebind.h"
+#include "wcl/dialog.h"
+
+namespace {
+
+constexpr int kBefore = 100, kText = 200, kAfter = 300, kOther = 400;
+
+class TestLink : public CInstallerLink {
+ public:
+  using CInstallerLink::OnToolHitTest;
+};
+
+class TestDialog : public CDialog {
+ public:
+  TestLink link;
+  CInstallerLink plain;  // a text without links
+  std::vector<int> clicks;
+
+  void DoDataExchange() override {
+    BindControl(kText, link);
+    BindControl(kOther, plain);
+  }
+  BOOL OnCommand(WPARAM wp, LPARAM lp) override {
+    if (LOWORD(wp) == kText && HIWORD(wp) == STN_LINKCLICK) {
+      clicks.push_back(link.GetClickedLink());
+      return TRUE;
+    }
+    return CDialog::OnCommand(wp, lp);
+  }
+  // The step the dialog's modal loop runs for each queued message.
+  bool Step(MSG* msg) { return PreTranslateInLoop(msg); }
+};
+
+class Control : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InsertResourceModule(::GetModuleHandleW(nullptr));
+    ::CoInitialize(nullptr);
+  }
+  void TearDown() override {
+    dlg_.DestroyWindow();
+    Drain();
+    ::CoUninitialize();
+  }
+
+  // A dialog with a button, the text control, a second button and a text
+  // without links; the text is `markup`, `cx` dialog units wide.
+  void Open(const wchar_t* markup, short cx = 200, short cy = 60) {
+    CDialogTemplate t(WS_POPUP | WS_VISIBLE | DS_SETFONT | DS_MODALFRAME, 0, 0, 0, 260, 160,
+                      L"test");
+    t.SetFont(8, L"Tahoma");
+    t.AddItem(0x80, L"Before", kBefore, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 50, 14);
+    t.AddItem(0x82, markup, kText, WS_CHILD | WS_VISIBLE | SS_LEFT, 5, 25, cx, cy);
+    t.AddItem(0x80, L"After", kAfter, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 100, 50, 14);
+    t.AddItem(0x82, L"<B>No</B> links here", kOther, WS_CHILD | WS_VISIBLE | SS_LEFT, 5, 120,
+              150, 14);
+    tmpl_ = t.Get();
+    bytes_.assign(reinterpret_cast<const BYTE*>(tmpl_), reinterpret_cast<const BYTE*>(tmpl_) + t.SizeInBytes());
+    ASSERT_TRUE(dlg_.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()), nullptr));
+    ::SetForegroundWindow(dlg_.m_hWnd);
+    ::SetActiveWindow(dlg_.m_hWnd);
+    Paint();
+  }
+  void Paint() {
+    ::RedrawWindow(dlg_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Drain();
+  }
+  void Drain() {
+    MSG msg;
+    for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (dlg_.m_hWnd && dlg_.Step(&msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+  void Key(UINT vk, bool shift = false) {
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, vk, 1);
+    ::PostMessageW(::GetFocus(), WM_KEYUP, vk, 0xC0000001);
+    Drain();
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+  }
+  POINT Center(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  POINT LinkPoint(int i) {
+    RECT f;
+    dlg_.link.GetLinkRects(i, &f, nullptr, nullptr);
+    return Center(f);
+  }
+  // The real pointer goes there too, so that leave tracking sees it inside.
+  void Mouse(UINT msg, POINT pt) {
+    POINT screen = pt;
+    ::ClientToScreen(dlg_.link.m_hWnd, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::SendMessageW(dlg_.link.m_hWnd, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0,
+                   MAKELPARAM(pt.x, pt.y));
+    Drain();
+  }
+  HWND Focus() { return ::GetFocus(); }
+
+  TestDialog dlg_;
+  const DLGTEMPLATE* tmpl_ = nullptr;
+  std::vector<BYTE> bytes_;
+};
+
+const wchar_t kTwoLinks[] = L"Read <A>the first link</A> or <A LINK=\"@link_1\">second</A> now.";
+
+TEST_F(Control, BindingKeepsMarkupAndShowsPlainText) {
+  Open(kTwoLinks);
+  EXPECT_EQ(dlg_.link.GetMarkup(), kTwoLinks);
+  EXPECT_EQ(dlg_.link.GetWindowText(), L"Read the first link or second now.");
+  EXPECT_EQ(dlg_.link.GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
+  EXPECT_TRUE(dlg_.link.GetStyle() & WS_TABSTOP);
+  EXPECT_TRUE(dlg_.link.GetStyle() & SS_NOTIFY);
+  EXPECT_FALSE(dlg_.plain.GetStyle() & WS_TABSTOP);
+  ASSERT_EQ(dlg_.link.GetLinkCount(), 2);
+  EXPECT_STREQ(dlg_.link.GetLink(0)->tag, L"<A>");
+  EXPECT_STREQ(dlg_.link.GetLink(1)->tag, L"<A LINK=\"@link_1\">");
+}
+
+TEST_F(Control, HoverAndPressActivateTheLink) {
+  Open(kTwoLinks);
+  Mouse(WM_MOUSEMOVE, LinkPoint(1));
+  EXPECT_EQ(dlg_.link.GetHoveredLink(), 1);
+  EXPECT_TRUE(dlg_.link.GetAccState(2) & STATE_SYSTEM_HOTTRACKED);
+  Mouse(WM_LBUTTONDOWN, LinkPoint(1));
+  EXPECT_TRUE(dlg_.link.IsPressed());
+  EXPECT_EQ(Focus(), dlg_.link.m_hWnd);
+  EXPECT_EQ(dlg_.link.GetFocusedLink(), 1);
+  EXPECT_TRUE(dlg_.link.GetAccState(2) & STATE_SYSTEM_PRESSED);
+  EXPECT_EQ(::GetCapture(), dlg_.link.m_hWnd);
+  Mouse(WM_LBUTTONUP, LinkPoint(1));
+  EXPECT_FALSE(dlg_.link.IsPressed());
+  EXPECT_EQ(dlg_.clicks, std::vector<int>{1});
+  // Moving off every link ends the hover.
+  RECT c = dlg_.link.GetClientRect();
+  Mouse(WM_MOUSEMOVE, POINT{c.right - 2, c.bottom - 2});
+  EXPECT_EQ(dlg_.link.GetHoveredLink(), -1);
+}
+
+TEST_F(Control, PressDraggedOffALinkReportsLinkZero) {
+  Open(kTwoLinks);
+  Mouse(WM_MOUSEMOVE, LinkPoint(1));
+  Mouse(WM_LBUTTONDOWN, LinkPoint(1));
+  RECT c = dlg_.link.GetClientRect();
+  Mouse(WM_MOUSEMOVE, POINT{c.right - 2, c.bottom - 2});
+  Mouse(WM_LBUTTONUP, POINT{c.right - 2, c.bottom - 2});
+  EXPECT_EQ(dlg_.clicks, std::vector<int>{0});
+  // A press outside every link is no press at all.
+  Mouse(WM_LBUTTONDOWN, POINT{c.right - 2, c.bottom - 2});
+  Mouse(WM_LBUTTONUP, POINT{c.right - 2, c.bottom - 2});
+  EXPECT_EQ(dlg_.clicks.size(), 1u);
+}
+
+TEST_F(Control, TabWalksTheLinksAndLeavesTheControl) {
+  Open(kTwoLinks);
+  ::SetFocus(dlg_.GetDlgItem(kBefore));
+  Key(VK_TAB);
+  ASSERT_EQ(Focus(), dlg_.link.m_hWnd);
+  EXPECT_EQ(dlg_.link.GetFocusedLink(), 0);  // entered forwards: the first link
+  Key(VK_TAB);
+  EXPECT_EQ(Focus(), dlg_.link.m_hWnd);
+  EXPECT_EQ(dlg_.link.GetFocusedLink(), 1);
+  Key(VK_TAB);
+  EXPECT_EQ(Focus(), dlg_.GetDlgItem(kAfter));  // past the last link
+  EXPECT_EQ(dlg_.link.GetFocusedLink(), -1);
+  Key(VK_TAB, true);
+  ASSERT_EQ(Focus(), dlg_.link.m_hWnd);
+  EXPECT_EQ(dlg_.link.GetFocusedLink(), 1);  // entered backwards: the last link
+  Key(VK_TAB, true);
+  EXPECT_EQ(dlg_.link.GetFocusedLink(), 0);
+  Key(VK_TAB, true);
+  EXPECT_EQ(Focus(), dlg_.GetDlgItem(kBefore));
+}
+
+TEST_F(Control, EnterAndSpaceActivateTheFocusedLink) {
+  Open(kTwoLinks);
+  ::SetFocus(dlg_.GetDlgItem(kBefore));
+  Key(VK_TAB);
+  Key(VK_RETURN);
+  Key(VK_TAB);
+  Key(VK_SPACE);
+  EXPECT_EQ(dlg_.clicks, (std::vector<int>{0, 1}));
+  EXPECT_EQ(Focus(), dlg_.link.m_hWnd);
+}
+
+TEST_F(Control, WithoutLinksKeysGoToTheDialog) {
+  Open(L"Only text, <B>no links</B>.");
+  EXPECT_FALSE(dlg_.link.GetStyle() & WS_TABSTOP);
+  ::SetFocus(dlg_.GetDlgItem(kBefore));
+  Key(VK_TAB);
+  EXPECT_EQ(Focus(), dlg_.GetDlgItem(kAfter));
+  dlg_.link.SetFocus();
+  Key(VK_RETURN);
+  EXPECT_TRUE(dlg_.clicks.empty());
+}
+
+TEST_F(Control, TabChildMessage) {
+  Open(kTwoLinks);
+  const UINT msg = CInstallerLink::TabChildMessage();
+  ASSERT_NE(msg, 0u);
+  EXPECT_EQ(msg, ::RegisterWindowMessageW(L"Korvan Tab Keyboard Child Command"));
+  HWND link = dlg_.link.m_hWnd;
+  ::SetFocus(dlg_.GetDlgItem(kBefore));
+  Key(VK_TAB);
+  ASSERT_EQ(dlg_.link.GetFocusedLink(), 0);
+  EXPECT_EQ(::SendMessageW(link, msg, 0, 0), 1);  // forwards: one more link
+  EXPECT_EQ(::SendMessageW(link, msg, 0, 1), 0);  // backwards: none before
+  Key(VK_TAB);
+  ASSERT_EQ(dlg_.link.GetFocusedLink(), 1);
+  EXPECT_EQ(::SendMessageW(link, msg, 0, 0), 0);
+  EXPECT_EQ(::SendMessageW(link, msg, 0, 1), 1);
+  // Entry direction set by a container.
+  ::SetFocus(dlg_.GetDlgItem(kBefore));
+  EXPECT_EQ(::SendMessageW(link, msg, 1, 1), 0);
+  ::SetFocus(link);
+  EXPECT_EQ(dlg_.link.GetFocusedLink(), 1);
+  ::SetFocus(dlg_.GetDlgItem(kAfter));
+  ::SendMessageW(link, msg, 1, 0);
+  ::SetFocus(link);
+  EXPECT_EQ(dlg_.link.GetFocusedLink(), 0);
+}
+
+TEST_F(Control, DisablingShowsThePlainTextAndEnablingTheMarkup) {
+  Open(kTwoLinks);
+  dlg_.link.EnableWindow(false);
+  Drain();
+  EXPECT_NE(dlg_.link.GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
+  EXPECT_TRUE(dlg_.link.GetAccState(CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE);
+  EXPECT_TRUE(dlg_.link.GetAccState(1) & STATE_SYSTEM_UNAVAILABLE);
+  dlg_.link.EnableWindow(true);
+  Drain();
+  EXPECT_EQ(dlg_.link.GetStyle() & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
+  EXPECT_FALSE(dlg_.link.GetAccState(CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE);
+}
+
+TEST_F(Control, SameTextTwiceDoesNotRepaint) {
+  Open(kTwoLinks);
+  HWND link = dlg_.link.m_hWnd;
+  ::ValidateRect(link, nullptr);
+  ::SetWindowTextW(link, kTwoLinks);
+  EXPECT_FALSE(::GetUpdateRect(link, nullptr, FALSE));
+  ::SetWindowTextW(link, L"New <A>text</A>");
+  EXPECT_TRUE(::GetUpdateRect(link, nullptr, FALSE));
+  EXPECT_EQ(dlg_.link.GetWindowText(), L"New text");
+  Paint();
+  EXPECT_EQ(dlg_.link.GetLinkCount(), 1);
+}
+
+TEST_F(Control, LinkOverThreeLinesHasStartBandAndEnd) {
+  Open(L"Go <A>one two three four five six seven eight</A> end", 50, 60);
+  ASSERT_EQ(dlg_.link.GetLinkCount(), 1);
+  const RECT c = dlg_.link.GetClientRect();
+  RECT first, band, last;
+  dlg_.link.GetLinkRects(0, &first, &band, &last);
+  EXPECT_GT(first.left, 0);  // after "Go "
+  EXPECT_EQ(first.right, c.right);
+  EXPECT_EQ(band.left, 0);
+  EXPECT_EQ(band.right, c.right);
+  EXPECT_EQ(band.top, first.bottom);
+  EXPECT_EQ(band.bottom, last.top);
+  EXPECT_GE(band.bottom - band.top, first.bottom - first.top);  // at least one full line
+  EXPECT_EQ(last.left, 0);
+  EXPECT_GT(last.right, 2);
+  EXPECT_LE(last.right, c.right);
+  for (const RECT& r : {first, band, last}) {
+    EXPECT_EQ(dlg_.link.HitTestLink(Center(r)), 0);
+    Mouse(WM_MOUSEMOVE, Center(r));
+    EXPECT_EQ(dlg_.link.GetHoveredLink(), 0);
+    Mouse(WM_MOUSEMOVE, POINT{1, 1});  // on "Go": no link
+    EXPECT_EQ(dlg_.link.GetHoveredLink(), -1);
+  }
+  // Focus rectangles are drawn around all three pieces.
+  dlg_.link.SetFocusRect(true);
+  dlg_.link.SetBackColor(RGB(255, 255, 255));
+  dlg_.link.SetFocus();
+  Paint();
+  HDC dc = ::GetDC(dlg_.link.m_hWnd);
+  auto framed = [&](const RECT& r) {
+    int marks = 0;
+    for (int x = r.left; x < r.right; ++x)
+      if (::GetPixel(dc, x, r.top) != RGB(255, 255, 255)) ++marks;
+    return marks;
+  };
+  EXPECT_GT(framed(first), 0);
+  EXPECT_GT(framed(band), 0);
+  EXPECT_GT(framed(last), 0);
+  ::ReleaseDC(dlg_.link.m_hWnd, dc);
+}
+
+TEST_F(Control, CalcTextSizeAndTheSizeMessage) {
+  Open(kTwoLinks, 100, 60);
+  SIZE direct = {};
+  RECT r = dlg_.link.GetClientRect();
+  ASSERT_TRUE(dlg_.link.CalcTextSize(&r, &direct));
+  HDC dc = ::GetDC(dlg_.link.m_hWnd);
+  ::SelectObject(dc, dlg_.link.GetFont());
+  RECT m = r;
+  dlg_.link.LayoutText(dc, &m, true);
+  ::ReleaseDC(dlg_.link.m_hWnd, dc);
+  EXPECT_EQ(direct.cx, m.right - m.left);
+  EXPECT_EQ(direct.cy, m.bottom - m.top);
+  EXPECT_LE(direct.cx, r.right);
+  SIZE viaMessage = {};
+  EXPECT_TRUE(::SendMessageW(dlg_.link.m_hWnd, WM_INSTALLERLINK_CALCSIZE, 0,
+                             reinterpret_cast<LPARAM>(&viaMessage)));
+  EXPECT_EQ(viaMessage.cx, direct.cx);
+  EXPECT_EQ(viaMessage.cy, direct.cy);
+  RECT wide = {0, 0, 2000, 100};
+  SIZE one = {};
+  ::SendMessageW(dlg_.link.m_hWnd, WM_INSTALLERLINK_CALCSIZE, reinterpret_cast<WPARAM>(&wide),
+                 reinterpret_cast<LPARAM>(&one));
+  EXPECT_GT(one.cx, direct.cx);
+  EXPECT_LT(one.cy, direct.cy);  // one line instead of several
+}
+
+TEST_F(Control, LinkToolTips) {
+  Open(kTwoLinks);
+  SToolHit hit;
+  EXPECT_EQ(dlg_.link.OnToolHitTest(LinkPoint(0), &hit), -1);  // no texts: no tool
+  dlg_.link.SetLinkToolTips({L"", L"tip one", L"tip two"});
+  EXPECT_EQ(dlg_.link.OnToolHitTest(LinkPoint(1), &hit), kText + 1);
+  EXPECT_EQ(hit.text, L"tip two");
+  EXPECT_EQ(hit.hwnd, dlg_.link.m_hWnd);
+  RECT first;
+  dlg_.link.GetLinkRects(1, &first, nullptr, nullptr);
+  EXPECT_TRUE(::EqualRect(&hit.rect, &first));
+  dlg_.link.SetLinkToolTips({L"for all"});
+  EXPECT_EQ(dlg_.link.OnToolHitTest(LinkPoint(0), &hit), kText + 0);
+  EXPECT_EQ(hit.text, L"for all");
+  EXPECT_EQ(dlg_.link.OnToolHitTest(POINT{1, 1}, &hit), -1);
+}
+
+TEST_F(Control, ImageToolTipsHaveTheirOwnLookUntilALinkTipShows) {
+  Open(L"<CB_1> first box <CB_1> second box <A>link</A>", 200, 40);
+  ASSERT_EQ(dlg_.link.GetImageRects().size(), 2u);
+  dlg_.link.SetImageToolTips({L"", L"box one", L"box two"});
+  dlg_.link.SetLinkToolTips({L"link tip"});
+  SToolHit hit;
+  const RECT box2 = dlg_.link.GetImageRects()[1];
+  EXPECT_EQ(dlg_.link.OnToolHitTest(Center(box2), &hit), 1);
+  EXPECT_TRUE(hit.callback);
+  EXPECT_TRUE(::EqualRect(&hit.rect, &box2));
+
+  HWND tip = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               dlg_.m_hWnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(tip, nullptr);
+  const COLORREF back = static_cast<COLORREF>(::SendMessageW(tip, TTM_GETTIPBKCOLOR, 0, 0));
+  for (UINT_PTR id : {0, 1}) {
+    NMTTDISPINFOW info = {};
+    info.hdr.hwndFrom = tip;
+    info.hdr.idFrom = id;
+    info.hdr.code = TTN_NEEDTEXTW;
+    ::SendMessageW(dlg_.link.m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_STREQ(info.lpszText, id == 0 ? L"box one" : L"box two");
+    EXPECT_TRUE(info.uFlags & TTF_DI_SETITEM);
+  }
+  NMTTDISPINFOA infoA = {};
+  infoA.hdr.hwndFrom = tip;
+  infoA.hdr.idFrom = 0;
+  infoA.hdr.code = TTN_NEEDTEXTA;
+  ::SendMessageW(dlg_.link.m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&infoA));
+  EXPECT_STREQ(infoA.lpszText, "box one");
+  EXPECT_EQ(::SendMessageW(tip, TTM_GETTIPBKCOLOR, 0, 0), RGB(0xFF, 0xF6, 0xD8));
+  EXPECT_EQ(::SendMessageW(tip, TTM_GETTIPTEXTCOLOR, 0, 0), RGB(0x33, 0x33, 0x33));
+  EXPECT_EQ(::SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 300);
+  RECT margin = {};
+  ::SendMessageW(tip, TTM_GETMARGIN, 0, reinterpret_cast<LPARAM>(&margin));
+  EXPECT_EQ(margin.left, 4);
+  // The link's tooltip comes back in the system's look.
+  EXPECT_EQ(dlg_.link.OnToolHitTest(LinkPoint(0), &hit), kText + 0);
+  EXPECT_EQ(hit.text, L"link tip");
+  EXPECT_EQ(static_cast<COLORREF>(::SendMessageW(tip, TTM_GETTIPBKCOLOR, 0, 0)), back);
+  ::DestroyWindow(tip);
+}
+
+template <typename T>
+struct ComPtr {
+  T* p = nullptr;
+  ~ComPtr() {
+    if (p) p->Release();
+  }
+};
+
+VARIANT Child(long id) {
+  VARIANT v;
+  ::VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+std::wstring Name(IAccessible* acc, long id) {
+  BSTR b = nullptr;
+  if (acc->get_accName(Child(id), &b) != S_OK || !b) return L"<none>";
+  std::wstring s(b, ::SysStringLen(b));
+  ::SysFreeString(b);
+  return s;
+}
+
+long Role(IAccessible* acc, long id) {
+  VARIANT v;
+  ::VariantInit(&v);
+  if (FAILED(acc->get_accRole(Child(id), &v)) || v.vt != VT_I4) return -1;
+  return v.lVal;
+}
+
+TEST_F(Control, AccessibleNamesRolesAndActions) {
+  Open(kTwoLinks);
+  ComPtr<IAccessible> acc;
+  ASSERT_EQ(sys::late::AccessibleObjectFromWindow(dlg_.link.m_hWnd, static_cast<DWORD>(OBJID_CLIENT),
+                                                  IID_IAccessible, reinterpret_cast<void**>(&acc.p)),
+            S_OK);
+  ASSERT_NE(acc.p, nullptr);
+  long count = 0;
+  EXPECT_EQ(acc.p->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Name(acc.p, CHILDID_SELF), L"Read the first link or second now.");
+  EXPECT_EQ(Name(acc.p, 1), L"the first link");
+  EXPECT_EQ(Name(acc.p, 2), L"second");
+  EXPECT_EQ(Role(acc.p, CHILDID_SELF), ROLE_SYSTEM_CLIENT);
+  EXPECT_EQ(Role(acc.p, 1), ROLE_SYSTEM_LINK);
+  IDispatch* childObject = reinterpret_cast<IDispatch*>(1);
+  EXPECT_EQ(acc.p->get_accChild(Child(1), &childObject), S_FALSE);
+  EXPECT_EQ(childObject, nullptr);
+  BSTR action = nullptr;
+  ASSERT_EQ(acc.p->get_accDefaultAction(Child(2), &action), S_OK);
+  EXPECT_STREQ(action, L"Click");
+  ::SysFreeString(action);
+  EXPECT_EQ(acc.p->accDoDefaultAction(Child(2)), S_OK);
+  EXPECT_EQ(dlg_.clicks, std::vector<int>{1});
+  VARIANT next;
+  EXPECT_EQ(acc.p->accNavigate(NAVDIR_NEXT, Child(1), &next), S_OK);
+  EXPECT_EQ(next.lVal, 2);
+  EXPECT_EQ(acc.p->accNavigate(NAVDIR_NEXT, Child(2), &next), S_FALSE);
+  EXPECT_EQ(acc.p->accNavigate(NAVDIR_LASTCHILD, Child(CHILDID_SELF), &next), S_OK);
+  EXPECT_EQ(next.lVal, 2);
+  // Selecting with the focus flag moves the keyboard focus to the link.
+  EXPECT_EQ(acc.p->accSelect(SELFLAG_TAKEFOCUS, Child(2)), S_OK);
+  EXPECT_EQ(Focus(), dlg_.link.m_hWnd);
+  VARIANT state;
+  ASSERT_EQ(acc.p->get_accState(Child(2), &state), S_OK);
+  EXPECT_EQ(state.lVal, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+  VARIANT focus;
+  ASSERT_EQ(acc.p->get_accFocus(&focus), S_OK);
+  EXPECT_EQ(focus.lVal, 2);
+  // Hit test and location agree.
+  long x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(acc.p->accLocation(&x, &y, &w, &h, Child(1)), S_OK);
+  VARIANT at;
+  ASSERT_EQ(acc.p->accHitTest(x + w / 2, y + h / 2, &at), S_OK);
+  EXPECT_EQ(at.lVal, 1);
+
+  ComPtr<IAccessible> plain;
+  ASSERT_EQ(sys::late::AccessibleObjectFromWindow(dlg_.plain.m_hWnd, static_cast<DWORD>(OBJID_CLIENT),
+                                                  IID_IAccessible, reinterpret_cast<void**>(&plain.p)),
+            S_OK);
+  EXPECT_EQ(Role(plain.p, CHILDID_SELF), ROLE_SYSTEM_STATICTEXT);
+  EXPECT_EQ(Name(plain.p, CHILDID_SELF), L"No links here");
+}
+
+}  // namespace
