@@ -4,6 +4,9 @@ if(NI_WINDOWS)
   set(_ni_secure_sources
     ${CMAKE_CURRENT_LIST_DIR}/ssllayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tls_transport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/auth_base64.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/auth.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/proxy_config.cpp
   )
   set_property(GLOBAL PROPERTY NI_SECURE_SOURCES ${_ni_secure_sources})
   set_property(GLOBAL PROPERTY NI_SECURE_LIBS crypt32)

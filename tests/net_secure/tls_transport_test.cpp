@@ -21,7 +21,7 @@ struct WinsockEnv : ::testing::Environment {
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new WinsockEnv);
 
-constexpr const char* kHost = "127.0.0.41";
+constexpr const char* kHost = "127.0.0.42";
 
 std::string Pattern(size_t n) {
   std::string s(n, '\0');
@@ -72,7 +72,7 @@ TEST(TlsTransport, ModeOnClosedTransportWaitsForConnect) {
   // The client hello waits for the first send.
   EXPECT_EQ(t.Layer()->Steps(), 1);
   EXPECT_GT(t.Layer()->Buf(CSslLayer::TOKEN_OUT).len, 0u);
-  EXPECT_EQ(t.ServerName(), L"127.0.0.41");
+  EXPECT_EQ(t.ServerName(), L"127.0.0.42");
 }
 
 TEST(TlsTransport, ModeOnOpenConnectionStartsAtOnceAndOffDropsLayer) {

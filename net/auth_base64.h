@@ -1,0 +1,18 @@
+// Base64 (RFC 4648 alphabet, "=" fill) for the authorization values.
+// Platform-free.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace net {
+
+// Appends the encoding of n bytes to out; false when memory ran out.
+bool Base64Append(std::string* out, const void* bytes, size_t n) noexcept;
+
+// Decodes text, skipping spaces, tabs, CR and LF. False for any other
+// character outside the alphabet, misplaced fill, or a length that is not a
+// whole number of groups.
+bool Base64Decode(const char* text, std::string* out) noexcept;
+
+}  // namespace net
