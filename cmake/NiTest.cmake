@@ -5,7 +5,8 @@
 # cross-compiling emulator (tests/harness/wine_run.py), which starts the named
 # test servers (Python scripts under the source tree, each printing READY when
 # it listens), runs the exe with a time-out and stops the servers again.
-# DISPLAY gives the test the shared Xvfb display of this build tree.
+# Every Windows test runs with the build tree's Xvfb display; DISPLAY marks a
+# test that shows windows, and such tests take turns on the display.
 function(ni_add_test name)
   cmake_parse_arguments(T "DISPLAY;RUN_SERIAL;NO_GTEST;WIN32_GUI" "TIMEOUT"
                         "SOURCES;LIBS;ARGS;SERVERS;LABELS" ${ARGN})
@@ -31,14 +32,15 @@ function(ni_add_test name)
   set(fixtures "")
   if(NI_WINDOWS)
     list(APPEND env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "WINEDEBUG=-all")
-    list(APPEND fixtures ni_wine)
+    # Every Wine process of a run sees the same display: a wineserver whose
+    # processes disagree on DISPLAY makes window creation stall for a minute.
+    list(APPEND fixtures ni_wine ni_display)
     if(T_SERVERS)
       string(REPLACE ";" "|" servers "${T_SERVERS}")
       list(APPEND env "NI_SERVERS=${servers}")
     endif()
     if(T_DISPLAY)
       list(APPEND env "NI_DISPLAY=1")
-      list(APPEND fixtures ni_display)
     endif()
   endif()
   math(EXPR outer "${T_TIMEOUT} + 30")

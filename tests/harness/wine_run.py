@@ -4,7 +4,7 @@
 Environment (set per test by ni_add_test):
   WINEPREFIX     the run's prefix (made by prefix.sh)
   NI_TIMEOUT     seconds the exe may run
-  NI_DISPLAY=1   use the build tree's Xvfb display; otherwise no display
+  NI_DISPLAY=1   the test needs the build tree's Xvfb display (always used when running)
   NI_SERVERS     '|'-separated test servers: "<script under source dir> <args>";
                  each prints a line READY once it listens and is stopped here
 """
@@ -57,14 +57,16 @@ def main():
     src = env.get("NI_SOURCE_DIR", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
     build = env.get("NI_BUILD_DIR", os.getcwd())
     timeout = float(env.get("NI_TIMEOUT", "120"))
-    if env.get("NI_DISPLAY") == "1":
-        try:
-            with open(os.path.join(build, "xvfb.display")) as f:
-                env["DISPLAY"] = f.read().strip()
-        except OSError:
+    # All Wine processes of a run share the build tree's display (when the
+    # harness started one): processes of one wineserver that disagree on
+    # DISPLAY make the first window creation stall for a minute.
+    try:
+        with open(os.path.join(build, "xvfb.display")) as f:
+            env["DISPLAY"] = f.read().strip()
+    except OSError:
+        if env.get("NI_DISPLAY") == "1":
             print("wine_run: no Xvfb display for this build tree (xvfb.sh start)", file=sys.stderr)
             return 1
-    else:
         env.pop("DISPLAY", None)
     logdir = os.path.join(build, "testlogs", env.get("NI_TEST_NAME", "adhoc"))
     os.makedirs(logdir, exist_ok=True)
