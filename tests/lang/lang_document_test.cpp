@@ -438,21 +438,23 @@ TEST_P(LanguageCase, CompleteAndConsistent) {
   for (const wchar_t* id : {L"@button_retry", L"@button_abort", L"@button_ignore", L"@button_ok"}) {
     const std::wstring v = text(id);
     size_t amp = v.find(L'&');
-    ASSERT_NE(amp, std::wstring::npos) << lang << " " << Utf8(id);
+    if (amp == std::wstring::npos) continue;  // reported above as a missing mnemonic
     EXPECT_TRUE(amp + 1 < v.size() && v[amp + 1] != L' ') << lang << " " << Utf8(id) << " = " << Show(v);
   }
 
   // Time units: three words; later replacements must not hit earlier words.
   std::vector<std::wstring> units = Split(text(L"@time"), L';');
-  ASSERT_EQ(units.size(), 3u) << lang << " @time = " << Show(text(L"@time"));
-  for (const auto& u : units) EXPECT_FALSE(u.empty()) << lang << " @time";
-  EXPECT_EQ(units[0].find_first_of(L"MS"), std::wstring::npos)
-      << lang << " @time: the hour word " << Show(units[0]) << " holds a capital M or S";
-  EXPECT_EQ(units[1].find(L'S'), std::wstring::npos)
-      << lang << " @time: the minute word " << Show(units[1]) << " holds a capital S";
+  EXPECT_EQ(units.size(), 3u) << lang << " @time = " << Show(text(L"@time"));
+  for (const auto& u : units) EXPECT_FALSE(u.empty()) << lang << " @time has an empty word";
+  if (units.size() == 3) {
+    EXPECT_EQ(units[0].find_first_of(L"MS"), std::wstring::npos)
+        << lang << " @time: the hour word " << Show(units[0]) << " holds a capital M or S";
+    EXPECT_EQ(units[1].find(L'S'), std::wstring::npos)
+        << lang << " @time: the minute word " << Show(units[1]) << " holds a capital S";
+  }
 
   std::vector<std::wstring> proxy = Split(text(L"@dialog_proxy"), L'|');
-  ASSERT_EQ(proxy.size(), 5u) << lang;
+  EXPECT_EQ(proxy.size(), 5u) << lang << " @dialog_proxy pieces";
   for (const auto& p : proxy) EXPECT_FALSE(p.empty()) << lang << " @dialog_proxy has an empty piece";
 
   const std::wstring speed = text(L"#banner_speed");
