@@ -29,6 +29,7 @@ bool CHTTPBuffer::Reserve(size_t n) {
   if (!p) return false;
   data_ = p;
   cap_ = cap;
+  data_[size_] = 0;
   return true;
 }
 

@@ -342,7 +342,8 @@ int ReadBodyPiece(HttpBodyState* st, void* buffer, int size, int* count) {
   if (st->complete) return HTTP_E_END;
 
   if (h.transferCoding != HTTP_CODING_CHUNKED) {
-    st->expected = h.contentLength == kNoContentLength ? -1 : h.contentLength;
+    st->expected =
+        h.contentLength == kNoContentLength ? -1 : static_cast<int64_t>(h.contentLength);
     int want = size;
     if (st->expected >= 0) {
       int64_t left = st->expected - st->consumed;

@@ -208,7 +208,9 @@ int HttpTransact(const HttpEndpoint* endpoint, const HttpCredentials* credential
     if (data) data->responseLength = 0;
     return HTTP_E_INVALID;
   }
-  return detail::RunOperation(true, endpoint, credentials, data, kTransactTimeout, nullptr);
+  int rc = detail::RunOperation(true, endpoint, credentials, data, kTransactTimeout, nullptr);
+  if (rc != 0) data->responseLength = 0;
+  return rc;
 }
 
 int HttpOpen(const HttpEndpoint* endpoint, const HttpCredentials* credentials,

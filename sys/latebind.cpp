@@ -557,57 +557,57 @@ BOOL WINAPI AlphaBlend(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src,
   HGDIOBJ bmp = ::GetCurrentObject(src, OBJ_BITMAP);
   DIBSECTION ds;
   if (!bmp || ::GetObjectW(bmp, sizeof(ds), &ds) != sizeof(ds)) return FALSE;
-  if (ds.dsBm.bmBitsPixel != 32 || !ds.dsBm.bmBits) return FALSE;
+  if (ds.dsBm.bmBitsPixel != 32 || !ds.dsBm.bmBits) return FALSE;  // not a 32-bit DIB
   const LONG bmW = ds.dsBm.bmWidth;
   const LONG bmH = ds.dsBm.bmHeight < 0 ? -ds.dsBm.bmHeight : ds.dsBm.bmHeight;
   if (static_cast<LONGLONG>(xSrc) + wSrc > bmW || static_cast<LONGLONG>(ySrc) + hSrc > bmH)
     return FALSE;
-  const bool bottomUp = ds.dsBmih.biHeight > 0;
-  const LONG stride = ds.dsBm.bmWidthBytes;
-  const BYTE* srcBits = static_cast<const BYTE*>(ds.dsBm.bmBits);
 
-  // The destination rectangle, copied into a bitmap whose pixels we can reach.
+  // Both rectangles are copied into top-down bitmaps of our own: the source's
+  // row order cannot be told reliably from what GetObject reports, and a copy
+  // between 32-bit DIBs keeps the alpha bytes.
   BITMAPINFO bi = {};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
   bi.bmiHeader.biWidth = wDst;
-  bi.bmiHeader.biHeight = -hDst;  // top-down
+  bi.bmiHeader.biHeight = -hDst;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP tmp = ::CreateDIBSection(dst, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!tmp || !bits) {
-    if (tmp) ::DeleteObject(tmp);
-    return FALSE;
+  void* dbits = nullptr;
+  void* sbits = nullptr;
+  HBITMAP dtmp = ::CreateDIBSection(dst, &bi, DIB_RGB_COLORS, &dbits, nullptr, 0);
+  HBITMAP stmp = ::CreateDIBSection(dst, &bi, DIB_RGB_COLORS, &sbits, nullptr, 0);
+  HDC dmem = ::CreateCompatibleDC(dst);
+  HDC smem = ::CreateCompatibleDC(dst);
+  BOOL ok = dtmp && stmp && dbits && sbits && dmem && smem;
+  HGDIOBJ dold = nullptr, sold = nullptr;
+  if (ok) {
+    dold = ::SelectObject(dmem, dtmp);
+    sold = ::SelectObject(smem, stmp);
+    ok = ::BitBlt(dmem, 0, 0, wDst, hDst, dst, xDst, yDst, SRCCOPY) &&
+         ::BitBlt(smem, 0, 0, wDst, hDst, src, xSrc, ySrc, SRCCOPY);
   }
-  HDC mem = ::CreateCompatibleDC(dst);
-  if (!mem) {
-    ::DeleteObject(tmp);
-    return FALSE;
-  }
-  HGDIOBJ old = ::SelectObject(mem, tmp);
-  BOOL ok = ::BitBlt(mem, 0, 0, wDst, hDst, dst, xDst, yDst, SRCCOPY);
   if (ok) {
     ::GdiFlush();
-    BYTE* d = static_cast<BYTE*>(bits);
-    for (int y = 0; y < hDst; ++y) {
-      LONG row = bottomUp ? (bmH - 1 - (ySrc + y)) : (ySrc + y);
-      const BYTE* s = srcBits + static_cast<size_t>(row) * stride + static_cast<size_t>(xSrc) * 4;
-      BYTE* o = d + static_cast<size_t>(y) * wDst * 4;
-      for (int x = 0; x < wDst; ++x, s += 4, o += 4) {
-        unsigned inv = 255u - s[3];
-        for (int c = 0; c < 3; ++c) {
-          unsigned v = o[c] * inv / 255u + s[c];
-          o[c] = static_cast<BYTE>(v > 255u ? 255u : v);
-        }
-        o[3] = 255;
+    BYTE* d = static_cast<BYTE*>(dbits);
+    const BYTE* s = static_cast<const BYTE*>(sbits);
+    const size_t count = static_cast<size_t>(wDst) * static_cast<size_t>(hDst);
+    for (size_t i = 0; i < count; ++i, s += 4, d += 4) {
+      unsigned inv = 255u - s[3];
+      for (int c = 0; c < 3; ++c) {
+        unsigned v = d[c] * inv / 255u + s[c];
+        d[c] = static_cast<BYTE>(v > 255u ? 255u : v);
       }
+      d[3] = 255;
     }
-    ok = ::BitBlt(dst, xDst, yDst, wDst, hDst, mem, 0, 0, SRCCOPY);
+    ok = ::BitBlt(dst, xDst, yDst, wDst, hDst, dmem, 0, 0, SRCCOPY);
   }
-  ::SelectObject(mem, old);
-  ::DeleteDC(mem);
-  ::DeleteObject(tmp);
+  if (dold) ::SelectObject(dmem, dold);
+  if (sold) ::SelectObject(smem, sold);
+  if (dmem) ::DeleteDC(dmem);
+  if (smem) ::DeleteDC(smem);
+  if (dtmp) ::DeleteObject(dtmp);
+  if (stmp) ::DeleteObject(stmp);
   return ok ? TRUE : FALSE;
 }
 

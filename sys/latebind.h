@@ -27,7 +27,8 @@ namespace late {
 
 struct Entry;
 
-// One per library. The module starts as "not tried", a marker distinct from
+// One per library (static: the exit handler reaches every record that was
+// loaded). The module starts as "not tried", a marker distinct from
 // null (null records that loading failed; it is not tried again).
 struct Library {
   const wchar_t* name;
