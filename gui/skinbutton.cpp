@@ -1,0 +1,89 @@
+#include "gui/skinbutton.h"
+
+#include <string>
+
+#include "gui/skindraw.h"
+#include "sys/latebind.h"
+#include "wcl/gdi.h"
+
+CSkinButton::CSkinButton() : m_backColor(::GetSysColor(COLOR_BTNFACE)) {}
+
+void CSkinButton::SetSkin(HBITMAP skin) {
+  m_skin = skin;
+  if (!m_hWnd) return;
+  if (!skin) {
+    SetButtonStyle(BS_PUSHBUTTON);
+    Invalidate();
+    return;
+  }
+  SetButtonStyle(BS_OWNERDRAW);
+  const RECT wr = GetWindowRect();
+  const int height = BitmapSize(skin).cy / 4;
+  SetWindowPos(nullptr, 0, 0, wr.right - wr.left, height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  Invalidate();
+}
+
+int CSkinButton::StateFor(UINT itemState, bool hover) {
+  if (itemState & ODS_FOCUS) {
+    if (itemState & ODS_SELECTED) return kPressed;
+    return hover ? kHover : kNormal;
+  }
+  if (itemState & ODS_DISABLED) return kDisabled;
+  return hover ? kHover : kNormal;
+}
+
+RECT CSkinButton::TextRect(const RECT& client, int state) const {
+  RECT r = client;
+  r.left += m_textOffset.x;
+  r.top += m_textOffset.y;
+  if (state == kPressed) ::OffsetRect(&r, m_pressedShift.x, m_pressedShift.y);
+  return r;
+}
+
+void CSkinButton::DrawItem(DRAWITEMSTRUCT* dis) {
+  m_state = StateFor(dis->itemState, m_hover);
+  if (!m_skin) return;
+  const RECT client = GetClientRect();
+  CBufferDC dc(dis->hDC);
+  CBrush back(m_backColor);
+  ::FillRect(dc, &client, back);
+  const SIZE skin = BitmapSize(m_skin);
+  const int frame = skin.cy / 4;
+  const RECT source{0, m_state * frame, skin.cx, (m_state + 1) * frame};
+  DrawAlphaThreeSlice(dc, client, m_skin, source);
+
+  ::SetBkMode(dc, TRANSPARENT);
+  CSelectObject font(dc, GetFont());
+  const COLORREF color =
+      (m_state == kDisabled && m_disabledTextColor != RGB(255, 255, 255)) ? m_disabledTextColor : m_textColor;
+  const COLORREF oldColor = ::SetTextColor(dc, color);
+  RECT text = TextRect(client, m_state);
+  const std::wstring caption = GetWindowText();
+  ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  ::SetTextColor(dc, oldColor);
+  if (dis->itemState & ODS_FOCUS) {
+    RECT focus{client.left + 5, client.top + m_textOffset.y + 6, client.right - 5, client.bottom - 6};
+    ::DrawFocusRect(dc, &focus);
+  }
+}
+
+void CSkinButton::OnMouseMove(UINT flags, POINT pt) {
+  CButton::OnMouseMove(flags, pt);
+  if (m_hover || !m_skin) return;
+  TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, m_hWnd, 0};
+  sys::late::TrackMouseEvent(&tme);
+  m_hover = true;
+  Invalidate(false);
+}
+
+void CSkinButton::OnMouseLeave() {
+  if (!m_skin) return;
+  if (m_hover) {
+    m_hover = false;
+    Invalidate(false);
+  }
+  TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE | TME_CANCEL, m_hWnd, 0};
+  sys::late::TrackMouseEvent(&tme);
+}

@@ -1,0 +1,51 @@
+// The wizard's push button drawn from a four-state image strip.
+#pragma once
+
+#include <windows.h>
+
+#include "wcl/controls.h"
+
+class CSkinButton : public CButton {
+ public:
+  enum State { kNormal = 0, kHover = 1, kPressed = 2, kDisabled = 3 };
+
+  CSkinButton();
+
+  // Skin: four equal states stacked vertically (normal, hover, pressed,
+  // disabled), premultiplied for AlphaBlend; owned by the caller. With a skin
+  // the button is owner-drawn and a quarter of the skin high; with none it is
+  // a standard push button again.
+  void SetSkin(HBITMAP skin);
+  HBITMAP GetSkin() const { return m_skin; }
+
+  void SetBackgroundColor(COLORREF c) { m_backColor = c; }
+  void SetTextColor(COLORREF c) { m_textColor = c; }
+  // 0xFFFFFF means: use the text colour in the disabled state as well.
+  void SetDisabledTextColor(COLORREF c) { m_disabledTextColor = c; }
+  void SetTextOffset(int x, int y) { m_textOffset = POINT{x, y}; }
+  void SetPressedShift(int x, int y) { m_pressedShift = POINT{x, y}; }
+
+  // The state of the last drawing and whether the mouse is inside.
+  int GetState() const { return m_state; }
+  bool IsHovering() const { return m_hover; }
+  // The state DrawItem picks for an item state (ODS_xxx) and hover flag.
+  static int StateFor(UINT itemState, bool hover);
+  // Where the caption goes in a state, for a client rectangle.
+  RECT TextRect(const RECT& client, int state) const;
+
+ protected:
+  void DrawItem(DRAWITEMSTRUCT* dis) override;
+  BOOL OnEraseBkgnd(HDC) override { return TRUE; }
+  void OnMouseMove(UINT flags, POINT pt) override;
+  void OnMouseLeave() override;
+
+ private:
+  HBITMAP m_skin = nullptr;
+  COLORREF m_backColor;
+  COLORREF m_textColor = RGB(0, 0, 0);
+  COLORREF m_disabledTextColor = RGB(255, 255, 255);
+  int m_state = kNormal;
+  bool m_hover = false;
+  POINT m_textOffset{0, 0};
+  POINT m_pressedShift{0, 1};
+};
