@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------
 // Token reader
@@ -189,27 +191,94 @@ void FindBreaks(const wchar_t* token, int length, std::vector<BYTE>& breaks) {
 class Layout {
  public:
   Layout(const wchar_t* markup, bool uniscribe) : markup_(markup), uniscribe_(uniscribe) {}
+  ~Layout();
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
 
   void Run(LayoutState& s);
 
  private:
-  int BreakHeight(HDC dc) { return MarkupTextExtent(dc, L"\n", 1).cy; }
-  int Overhang(HDC dc) {
-    TEXTMETRICW tm = {};
-    ::GetTextMetricsW(dc, &tm);
-    return tm.tmOverhang;
+  // Text extents of the pass, per font. Each word group is measured twice
+  // (trial and real) in DCs holding equal fonts, and GDI calls are the cost
+  // of a layout, so a pass asks GDI once per font and string.
+  struct FontMetrics {
+    LOGFONTW lf;
+    int map_mode;
+    int overhang;
+    std::unordered_map<std::wstring, SIZE> extents;
+  };
+  FontMetrics& Metrics(HDC dc);
+  FontMetrics& FindMetrics(HDC dc);
+  // Fonts change only when a tag runs or a trial gets its font.
+  void FontsMayHaveChanged() {
+    for (FontSlot& slot : slots_) slot = FontSlot{};
+    ++font_changes_;
   }
+  SIZE Extent(HDC dc, const wchar_t* text, int length);
+  int BreakHeight(HDC dc) { return Extent(dc, L"\n", 1).cy; }
+  int Overhang(HDC dc) { return Metrics(dc).overhang; }
   bool WrapCheck(LayoutState& s, int w, int h);
   bool WordGroup(LayoutState& s, int& index);
   void PlaceTokens(LayoutState& s, int& index, int remaining, int full);
   // Length of the first piece of a word that does not fit, or the whole.
   int CutWord(HDC dc, const wchar_t* word, int length, int remaining, int full);
 
+  HDC TrialDC(HDC real);
+
   const wchar_t* markup_;
   bool uniscribe_;
+  std::unique_ptr<MemoryDC> trial_dc_;
+  std::vector<std::unique_ptr<FontMetrics>> fonts_;
+  struct FontSlot {
+    HDC dc = nullptr;
+    FontMetrics* metrics = nullptr;
+  };
+  std::wstring key_;  // reused for lookups
+  static constexpr int kSlots = 2;
+  FontSlot slots_[kSlots];
+  int next_slot_ = 0;
+  unsigned font_changes_ = 0;
+  unsigned trial_synced_at_ = 0;
+  LOGFONTW trial_font_ = {};
+  bool trial_font_valid_ = false;
   MarkupToken token_;
   std::vector<BYTE> breaks_;
 };
+
+Layout::FontMetrics& Layout::Metrics(HDC dc) {
+  // Between tags the layout itself never changes a DC's font, so the entry
+  // found for a DC holds until the next tag or trial font.
+  for (FontSlot& slot : slots_)
+    if (slot.metrics && slot.dc == dc) return *slot.metrics;
+  FontMetrics& m = FindMetrics(dc);
+  FontSlot& slot = slots_[next_slot_];
+  next_slot_ = (next_slot_ + 1) % kSlots;
+  slot = FontSlot{dc, &m};
+  return m;
+}
+
+Layout::FontMetrics& Layout::FindMetrics(HDC dc) {
+  const LOGFONTW lf = MarkupCurrentLogFont(dc);
+  const int map_mode = ::GetMapMode(dc);
+  for (const std::unique_ptr<FontMetrics>& f : fonts_)
+    if (f->map_mode == map_mode && std::memcmp(&f->lf, &lf, sizeof(lf)) == 0) return *f;
+  std::unique_ptr<FontMetrics> f(new FontMetrics{lf, map_mode, 0, {}});
+  TEXTMETRICW tm = {};
+  ::GetTextMetricsW(dc, &tm);
+  f->overhang = tm.tmOverhang;
+  fonts_.push_back(std::move(f));
+  return *fonts_.back();
+}
+
+SIZE Layout::Extent(HDC dc, const wchar_t* text, int length) {
+  FontMetrics& m = Metrics(dc);
+  key_.assign(text, static_cast<size_t>(length));
+  auto it = m.extents.find(key_);
+  if (it != m.extents.end()) return it->second;
+  const SIZE size = MarkupTextExtent(dc, text, length);
+  m.extents.emplace(key_, size);
+  return size;
+}
 
 bool Layout::WrapCheck(LayoutState& s, int w, int h) {
   for (;;) {
@@ -237,7 +306,7 @@ int Layout::CutWord(HDC dc, const wchar_t* word, int length, int remaining, int 
       break;
     }
   }
-  if (MarkupTextExtent(dc, word, cut).cx > full) {
+  if (Extent(dc, word, cut).cx > full) {
     int fit_full = 0;
     if (::GetTextExtentExPointW(dc, word, length, full, &fit_full, nullptr, &size) && fit_full >= 1)
       cut = fit_full;
@@ -265,6 +334,7 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
       c.flags = s.flags;
       c.line_left = s.measure_only ? 0 : s.left;
       if (s.owner) s.owner->HandleTag(s.dc, t.text, s.measure_only != 0, c);
+      FontsMayHaveChanged();
       s.x = s.measure_only ? c.x : c.x - s.left;
       s.y = s.measure_only ? c.y : c.y - s.top;
       if (s.x > old_x) remaining -= s.x - old_x;
@@ -282,17 +352,17 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
     // A word or a space.
     int length = t.length;
     bool cut = false;
-    SIZE size = MarkupTextExtent(s.dc, t.text, length);
+    SIZE size = Extent(s.dc, t.text, length);
     int width = size.cx;
     if (t.kind == MARKUP_TOKEN_WORD && (s.flags & MARKUP_FLAG_PATH)) {
       if (width > remaining) width = std::max(remaining - 1, 0);
     } else if (t.kind == MARKUP_TOKEN_WORD && length > 1 && remaining >= 0 && uniscribe_) {
-      const int piece = CutWord(s.dc, t.text, length, remaining, full);
+      const int piece = width <= remaining ? length : CutWord(s.dc, t.text, length, remaining, full);
       if (piece < length) {
         cut = true;
         length = piece;
         index = t.start + piece;
-        size = MarkupTextExtent(s.dc, t.text, length);
+        size = Extent(s.dc, t.text, length);
         width = size.cx;
       }
     }
@@ -318,26 +388,55 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
 bool Layout::WordGroup(LayoutState& s, int& index) {
   const int remaining = (s.right - s.left) - s.x;
   const int full = s.right - s.left;
-  {
-    LayoutState trial = s;
-    MemoryDC dc(s.dc);
-    if (!dc.Get()) return false;
-    const LOGFONTW lf = MarkupCurrentLogFont(s.dc);
-    ::SelectObject(dc.Get(), ::CreateFontIndirectW(&lf));
-    trial.dc = dc.Get();
-    trial.x = trial.y = trial.max_x = trial.max_bottom = 0;
-    trial.measure_only = 1;
-    trial.trial = 1;
-    int trial_index = index;
-    PlaceTokens(trial, trial_index, remaining, full);
-    // The trial's last font is ours; the DC's original one comes back with
-    // RestoreDC.
-    HGDIOBJ font = ::SelectObject(dc.Get(), ::GetStockObject(SYSTEM_FONT));
-    if (font) ::DeleteObject(font);
-    if (!WrapCheck(s, trial.max_x, trial.max_bottom)) return false;
-  }
+  HDC dc = TrialDC(s.dc);
+  if (!dc) return false;
+  LayoutState trial = s;
+  trial.dc = dc;
+  trial.x = trial.y = trial.max_x = trial.max_bottom = 0;
+  trial.measure_only = 1;
+  trial.trial = 1;
+  int trial_index = index;
+  const unsigned before = font_changes_;
+  PlaceTokens(trial, trial_index, remaining, full);
+  if (font_changes_ != before) trial_font_ = MarkupCurrentLogFont(dc);  // what its tags left
+  if (!WrapCheck(s, trial.max_x, trial.max_bottom)) return false;
   PlaceTokens(s, index, remaining, full);
   return true;
+}
+
+HDC Layout::TrialDC(HDC real) {
+  // One measuring DC serves every trial of the pass. Each trial must start
+  // with the real DC's current font; the font object is only made again
+  // when the one the last trial left selected differs.
+  if (!trial_dc_) {
+    trial_dc_.reset(new MemoryDC(real));
+    if (!trial_dc_->Get()) return nullptr;
+    trial_font_valid_ = false;
+  }
+  HDC dc = trial_dc_->Get();
+  if (!dc) return nullptr;
+  // Without a tag since the last trial began, both DCs still hold the fonts
+  // they held then, which were equal.
+  if (trial_font_valid_ && font_changes_ == trial_synced_at_) return dc;
+  const LOGFONTW lf = MarkupCurrentLogFont(real);
+  if (!trial_font_valid_ || std::memcmp(&lf, &trial_font_, sizeof(lf)) != 0) {
+    HFONT font = ::CreateFontIndirectW(&lf);
+    if (!font) return nullptr;
+    HGDIOBJ old = ::SelectObject(dc, font);
+    if (trial_font_valid_ && old) ::DeleteObject(old);
+    trial_font_ = lf;
+    trial_font_valid_ = true;
+    FontsMayHaveChanged();
+  }
+  trial_synced_at_ = font_changes_;
+  return dc;
+}
+
+Layout::~Layout() {
+  if (trial_dc_ && trial_dc_->Get() && trial_font_valid_) {
+    HGDIOBJ font = ::SelectObject(trial_dc_->Get(), ::GetStockObject(SYSTEM_FONT));
+    if (font) ::DeleteObject(font);
+  }
 }
 
 void Layout::Run(LayoutState& s) {
@@ -348,12 +447,12 @@ void Layout::Run(LayoutState& s) {
     const wchar_t c = markup_[index];
     if (c == L'\t') {
       if (s.tab_position == -1) {
-        const SIZE box = MarkupTextExtent(s.dc, L"        ", 8);
+        const SIZE box = Extent(s.dc, L"        ", 8);
         const int w = box.cx;
         if (!WrapCheck(s, w, box.cy)) return;
         if (w > 0) s.x = ((s.x + w) / w) * w - s.overhang;
       } else {
-        const SIZE space = MarkupTextExtent(s.dc, L" ", 1);
+        const SIZE space = Extent(s.dc, L" ", 1);
         const int w = std::max(static_cast<int>(space.cx), s.tab_position - s.x);
         if (!WrapCheck(s, w, space.cy)) return;
         s.x += w;
