@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "gui/fonts.h"
 #include "sys/latebind.h"
 
 namespace {
@@ -127,46 +128,6 @@ void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
 
 }  // namespace
 
-// The font service proper belongs to the fonts module; until the layout can
-// call it, the heading rows use the same style table and face list here.
-LOGFONTW MarkupStyleLogFont(int style) {
-  static const struct { LONG height, weight; } kStyles[] = {
-      {0, 0},     {-12, 700}, {-28, 400}, {-14, 400}, {-12, 500}, {-15, 400},
-      {-25, 400}, {-12, 400}, {-10, 500}, {-11, 400}, {-14, 400}};
-  static const wchar_t* face = [] {
-    static const wchar_t* const kFaces[] = {L"Segoe UI", L"Tahoma", L"Arial",
-                                            L"Microsoft Sans Serif"};
-    struct Found {
-      static int CALLBACK Proc(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) {
-        *reinterpret_cast<bool*>(p) = true;
-        return 0;
-      }
-    };
-    HDC screen = ::GetDC(nullptr);
-    const wchar_t* chosen = L"Microsoft Sans Serif";
-    for (const wchar_t* f : kFaces) {
-      bool found = false;
-      ::EnumFontFamiliesW(screen, f, &Found::Proc, reinterpret_cast<LPARAM>(&found));
-      if (found) {
-        chosen = f;
-        break;
-      }
-    }
-    ::ReleaseDC(nullptr, screen);
-    return chosen;
-  }();
-  LOGFONTW lf = {};
-  if (style >= 1 && style <= 10) {
-    lf.lfHeight = kStyles[style].height;
-    lf.lfWeight = kStyles[style].weight;
-  }
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = CLEARTYPE_QUALITY;
-  lf.lfPitchAndFamily = FF_SWISS;
-  wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-  return lf;
-}
-
 UINT CInstallerLink::TabChildMessage() {
   static const UINT message = ::RegisterWindowMessageW(L"Korvan Tab Keyboard Child Command");
   return message;
@@ -185,7 +146,7 @@ bool CInstallerLink::HeadingTag(HDC dc, const wchar_t* tag, TagContext& ctx) {
         ::SetTextColor(dc, row.color);
       }
       m_fontStack.Push(MarkupCurrentLogFont(dc), trial);
-      LOGFONTW lf = MarkupStyleLogFont(row.style);
+      LOGFONTW lf = StyleLogFont(row.style);
       if (row.flags & HEADING_BOLD) lf.lfWeight = FW_BOLD;
       if (row.flags & HEADING_ITALIC) lf.lfItalic = 1;
       if (row.flags & HEADING_UNDERLINE) lf.lfUnderline = 1;
@@ -240,7 +201,7 @@ bool CInstallerLink::ImageTag(HDC dc, const wchar_t* tag, bool measureOnly, TagC
       if (row.recorded) m_imageRects.push_back(RECT{ctx.x, top, ctx.x + frameWidth, top + bm.cy});
     }
     wchar_t align[51];
-    if (MarkupTagAttribute(tag, L"ALIGN", align, 51) && _wcsicmp(align, L"TOP") == 0) offset = 0;
+    if (ReadTagAttribute(tag, L"ALIGN", align, 51) && _wcsicmp(align, L"TOP") == 0) offset = 0;
     ctx.x += 5 + frameWidth - Overhang(dc);
     ctx.y += offset;
     return true;

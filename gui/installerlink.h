@@ -58,6 +58,3 @@ class CInstallerLink : public CStaticLink {
   std::wstring m_tipTextW;
   std::string m_tipTextA;
 };
-
-// LOGFONTW of a user-interface font style (1..10) as the heading rows use it.
-LOGFONTW MarkupStyleLogFont(int style);

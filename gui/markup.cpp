@@ -1,5 +1,6 @@
 #include "gui/markup.h"
 
+#include "gui/fonts.h"
 #include "sys/latebind.h"
 
 #include <algorithm>
@@ -127,37 +128,6 @@ std::wstring MarkupPlainText(const wchar_t* markup) {
     plain.push_back(*p);
   }
   return plain;
-}
-
-bool MarkupTagAttribute(const wchar_t* tag, const wchar_t* name, wchar_t* out, size_t capacity) {
-  if (!out || capacity == 0) return false;
-  out[0] = 0;
-  if (!tag || !name || !*name) return false;
-  const size_t name_length = std::wcslen(name);
-  for (const wchar_t* p = std::wcsstr(tag, name); p; p = std::wcsstr(p + 1, name)) {
-    if (p != tag && p[-1] != L' ' && p[-1] != L'\t' && p[-1] != L'"') continue;
-    const wchar_t* v = p + name_length;
-    if (v[0] != L'=' || v[1] != L'"') continue;
-    v += 2;
-    const wchar_t* end = std::wcschr(v, L'"');
-    if (!end) end = v + std::wcslen(v);
-    const size_t length = static_cast<size_t>(end - v);
-    const size_t copied = std::min(length, capacity - 1);
-    std::memcpy(out, v, copied * sizeof(wchar_t));
-    out[copied] = 0;
-    return length + 1 <= capacity;
-  }
-  return false;
-}
-
-bool MarkupUniscribeAvailable() {
-  static const bool available = [] {
-    HMODULE module = ::LoadLibraryW(L"Usp10.dll");
-    if (!module) return false;
-    ::FreeLibrary(module);
-    return true;
-  }();
-  return available;
 }
 
 // ---------------------------------------------------------------------------
@@ -507,5 +477,5 @@ void LayoutMarkupWith(const wchar_t* markup, HDC dc, RECT* rect, int line_spacin
 void LayoutMarkup(const wchar_t* markup, HDC dc, RECT* rect, int line_spacing, bool measure_only,
                   bool single_line, IMarkupTagHandler* owner) {
   LayoutMarkupWith(markup, dc, rect, line_spacing, measure_only, single_line, owner,
-                   MarkupUniscribeAvailable());
+                   IsUniscribeAvailable());
 }

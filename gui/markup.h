@@ -197,8 +197,3 @@ LOGFONTW MarkupCurrentLogFont(HDC dc);
 // Markup with every "<"..">" removed; a "<" with no ">" after it is dropped
 // alone, as the layout does.
 std::wstring MarkupPlainText(const wchar_t* markup);
-// Value of NAME="value" in a tag, where NAME starts the tag or follows a
-// space, TAB or double quote. True when the value fitted into capacity.
-bool MarkupTagAttribute(const wchar_t* tag, const wchar_t* name, wchar_t* out, size_t capacity);
-// Whether "Usp10.dll" can be loaded; asked once per process.
-bool MarkupUniscribeAvailable();
