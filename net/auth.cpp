@@ -329,4 +329,19 @@ int OpenTunnel(CTransportSSL* t, const HttpCredentials* credentials, const HttpR
   return rc != 0 ? rc : restore;
 }
 
+int ReopenTunnel(void* context) {
+  auto* r = static_cast<TunnelRoute*>(context);
+  if (!r || !r->transport || !r->head || !r->carried) return HTTP_E_INVALID;
+  const int mode = r->transport->TlsMode();
+  // The proxy itself never gets a TLS handshake.
+  r->transport->SetTlsMode(0, r->head->host);
+  int rc = r->transport->Connect(r->proxyHost, r->proxyPort, r->timeoutSeconds);
+  if (rc == HTTP_E_RESOLVE) return HTTP_E_PROXY_RESOLVE;
+  if (rc == HTTP_E_CONNECT) return HTTP_E_PROXY_CONNECT;
+  if (rc != 0) return rc;
+  rc = OpenTunnel(r->transport, r->credentials, *r->head, r->carried);
+  if (rc != 0) return rc;
+  return r->transport->SetTlsMode(mode, r->head->host);
+}
+
 }  // namespace net

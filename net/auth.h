@@ -68,4 +68,20 @@ int AuthenticatedExchange(CTransport* transport, const HttpCredentials* credenti
 int OpenTunnel(CTransportSSL* transport, const HttpCredentials* credentials,
                const HttpRequestHead& head, AuthValues* values);
 
+// Everything needed to open the tunnel again on a new proxy connection, for
+// TunnelReopen: connect to the proxy, CONNECT with the carried proxy value,
+// then TLS to the server named in head.
+struct TunnelRoute {
+  CTransportSSL* transport = nullptr;
+  const HttpCredentials* credentials = nullptr;
+  const char* proxyHost = nullptr;
+  uint32_t proxyPort = 0;
+  uint32_t timeoutSeconds = 0;
+  const HttpRequestHead* head = nullptr;
+  AuthValues* carried = nullptr;
+};
+// TunnelReopen function for a TunnelRoute context; 0 or the error (proxy
+// connection failures as HTTP_E_PROXY_RESOLVE / HTTP_E_PROXY_CONNECT).
+int ReopenTunnel(void* route);
+
 }  // namespace net

@@ -66,7 +66,7 @@ bool CTransportSSL::SendPending() {
       if (!layer_) return false;
       SslBuffer& buf = layer_->Buf(b);
       if (!buf.len) break;
-      int n = buf.len < size_t(kPiece) ? static_cast<int>(buf.len) : kPiece;
+      int n = buf.len < size_t(kSendPiece) ? static_cast<int>(buf.len) : kSendPiece;
       if (CTransport::Send(buf.data, n) != n) return false;
       if (layer_) layer_->Buf(b).Consume(static_cast<size_t>(n));
     }
@@ -74,17 +74,30 @@ bool CTransportSSL::SendPending() {
   return layer_ != nullptr;
 }
 
+int CTransportSSL::ReceiveRaw(int b, bool wait) {
+  SslBuffer& buf = layer_->Buf(b);
+  if (!buf.Reserve(buf.len + kReadPiece)) {
+    Close();
+    return HTTP_E_RECEIVE;
+  }
+  int n = 0;
+  uint8_t* dst = buf.data + buf.len;
+  int r = wait ? CTransport::Receive(dst, kReadPiece, &n) : CTransport::ReceiveNow(dst, kReadPiece, &n);
+  // A failed read may have closed the transport, and with it the layer.
+  if (r != 0) return r;
+  if (!layer_) return HTTP_E_RECEIVE;
+  layer_->Buf(b).len += static_cast<size_t>(n);
+  return 0;
+}
+
 bool CTransportSSL::CompleteHandshake() {
   while (layer_ && layer_->Handshaking()) {
     if (!SendPending()) return false;
-    char raw[kPiece];
-    int n = 0;
-    if (CTransport::Receive(raw, kPiece, &n) != 0) {
+    if (ReceiveRaw(CSslLayer::RAW_IN, true) != 0) {
       Close();
       return false;
     }
-    if (!layer_) return false;
-    int r = CSslLayer::HandshakeResult(layer_->HandshakeStep(raw, static_cast<size_t>(n)));
+    int r = CSslLayer::HandshakeResult(layer_->HandshakeStep(nullptr, 0));
     if (r != 0 && r != SSL_E_MORE_DATA) break;
   }
   if (!layer_ || !layer_->Established()) {
@@ -148,13 +161,11 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
         continue;
       }
     }
-    char raw[kPiece];
-    int n = 0;
-    r = wait ? CTransport::Receive(raw, kPiece, &n) : CTransport::ReceiveNow(raw, kPiece, &n);
+    const bool handshaking = layer_->Handshaking();
+    r = ReceiveRaw(handshaking ? CSslLayer::RAW_IN : CSslLayer::CIPHER_IN, wait);
     if (r != 0) return r;
-    if (!layer_) return HTTP_E_RECEIVE;
-    if (layer_->Handshaking()) {
-      r = CSslLayer::HandshakeResult(layer_->HandshakeStep(raw, static_cast<size_t>(n)));
+    if (handshaking) {
+      r = CSslLayer::HandshakeResult(layer_->HandshakeStep(nullptr, 0));
       if (r == SSL_E_MORE_DATA) continue;
       if (r != 0 || !SendPending()) {
         Close();
@@ -162,7 +173,7 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
       }
       continue;
     }
-    r = layer_->DecryptResult(layer_->Decrypt(raw, static_cast<size_t>(n)));
+    r = layer_->DecryptResult(layer_->Decrypt(nullptr, 0));
     if (r == SSL_E_MORE_DATA) continue;
     // A failed record, an empty one or the peer's closing alert: no data.
     if (r != 0 || !layer_->Buf(CSslLayer::PLAIN_IN).len) {

@@ -12,7 +12,12 @@ namespace net {
 
 class CTransportSSL : public CTransport {
  public:
-  static constexpr int kPiece = 2048;  // raw socket reads and sends
+  // Handshake tokens and records leave in pieces of this size.
+  static constexpr int kSendPiece = 2048;
+  // Raw reads take up to this much straight into the layer's buffer: at
+  // 2048 bytes a read, the read calls themselves bounded a download to about
+  // a third of the rate of the system's own HTTP client.
+  static constexpr int kReadPiece = 65536;
 
   CTransportSSL() noexcept = default;
   ~CTransportSSL() override;
@@ -39,6 +44,8 @@ class CTransportSSL : public CTransport {
  private:
   int ReceiveTls(void* buffer, int size, int* received, bool wait);
   bool SendPending();
+  // One raw read appended to the layer's buffer b; 0 or the plain code.
+  int ReceiveRaw(int b, bool wait);
   void DropLayer() noexcept { layer_.reset(); }
 
   int tlsMode_ = 0;

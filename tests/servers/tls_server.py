@@ -19,6 +19,7 @@ path says otherwise):
   /cut/N          Content-Length N, a tenth of it, then TCP close without alert
   /redirect?URL   302 with Location URL
   /echo           the request head as the body
+  /stream/N       N body bytes made and sent a megabyte at a time (benchmarks)
 Every request head is appended to the log file (default $NI_LOG_DIR/tls_server.log).
 The certificates are read from $NI_BUILD_DIR/testca (made by tls_ca.sh if missing).
 """
@@ -138,6 +139,16 @@ def respond(conn, head, rest):
     if verb == "bytes":
         body = body_bytes(arg)
         conn.send(head_for("200 OK", "", len(body)) + body)
+    elif verb == "stream":
+        # Large bodies for throughput figures: made and sent a megabyte at a time.
+        conn.send(head_for("200 OK", "", arg))
+        block = body_bytes(1 << 20)
+        left = arg
+        while left > 0:
+            piece = block[:min(left, len(block))]
+            conn.tls.write(piece)
+            conn.sock.sendall(conn.pending())
+            left -= len(piece)
     elif verb == "chunked":
         body = body_bytes(arg)
         out = head_for("200 OK", "Transfer-Encoding: chunked\r\n")
