@@ -1,29 +1,11 @@
 #include "gui/bitmap.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "gui/gifdecode.h"
 #include "gui/pngdecode.h"
 #include "sys/handle.h"
-
-void CUniBitmap::Attach(HBITMAP h) noexcept {
-  if (h == m_hObject) return;
-  DeleteObject();
-  m_hObject = h;
-}
-
-HBITMAP CUniBitmap::Detach() noexcept {
-  HBITMAP h = m_hObject;
-  m_hObject = nullptr;
-  return h;
-}
-
-bool CUniBitmap::DeleteObject() noexcept {
-  if (!m_hObject) return false;
-  const BOOL ok = ::DeleteObject(m_hObject);
-  m_hObject = nullptr;
-  return ok != FALSE;
-}
 
 bool CUniBitmap::GetBitmap(BITMAP* bm) const noexcept {
   if (!m_hObject || !bm) return false;
@@ -33,13 +15,7 @@ bool CUniBitmap::GetBitmap(BITMAP* bm) const noexcept {
   return true;
 }
 
-SIZE CUniBitmap::GetSize() const noexcept {
-  BITMAP bm;
-  if (!GetBitmap(&bm)) return SIZE{0, 0};
-  return SIZE{bm.bmWidth, bm.bmHeight};
-}
-
-bool LoadPngFile(const wchar_t* path, CUniBitmap* bitmap) {
+bool LoadPngFile(const wchar_t* path, CBitmap* bitmap) {
   if (!path || !*path || !bitmap) return false;
   // The downloader may still hold the file open for writing or mark it for
   // deletion; share everything so reading never fails because of that.
@@ -116,6 +92,9 @@ HBITMAP DecodeGif(const void* data, size_t size) {
   bmi.bmiHeader.biPlanes = 1;
   bmi.bmiHeader.biBitCount = 32;
   bmi.bmiHeader.biCompression = BI_RGB;
+  // GIF has no alpha channel; as 0 the alpha byte would make a premultiplied
+  // copy black and AlphaBlend draw nothing.
+  for (std::uint32_t& px : img.pixels) px |= 0xFF000000u;
   HDC screen = ::GetDC(nullptr);
   if (!screen) return nullptr;
   HBITMAP h = ::CreateDIBitmap(screen, &bmi.bmiHeader, CBM_INIT, img.pixels.data(), &bmi,

@@ -5,44 +5,37 @@
 
 #include <cstddef>
 
-// Owns one HBITMAP and deletes it with the object (or on DeleteObject /
-// Attach of another handle). Not copyable: bitmaps are shared by pointer
-// through the bitmap storage, never duplicated.
-class CUniBitmap {
+#include "wcl/gdi.h"
+
+// The storage's bitmap object: a CBitmap that owns one HBITMAP and deletes
+// it with the object (or on DeleteObject / Attach of another handle). Not
+// copyable: bitmaps are shared by pointer through the bitmap storage, never
+// duplicated.
+class CUniBitmap : public CBitmap {
  public:
   CUniBitmap() noexcept = default;
-  explicit CUniBitmap(HBITMAP h) noexcept : m_hObject(h) {}
-  ~CUniBitmap() { DeleteObject(); }
-  CUniBitmap(const CUniBitmap&) = delete;
-  CUniBitmap& operator=(const CUniBitmap&) = delete;
+  explicit CUniBitmap(HBITMAP h) noexcept : CBitmap(h) {}
+  CUniBitmap(CUniBitmap&&) = delete;
+  CUniBitmap& operator=(CUniBitmap&&) = delete;
 
-  // Takes ownership of h; a bitmap held before is deleted first.
-  void Attach(HBITMAP h) noexcept;
-  // Gives up ownership without deleting.
-  HBITMAP Detach() noexcept;
-  // Deletes the bitmap; true when there was one and GDI deleted it.
-  bool DeleteObject() noexcept;
-
-  HBITMAP GetSafeHandle() const noexcept { return m_hObject; }
-  operator HBITMAP() const noexcept { return m_hObject; }
+  // Typed forms of the base operations.
+  void Attach(HBITMAP h) noexcept { CGdiObject::Attach(h); }
+  HBITMAP Detach() noexcept { return static_cast<HBITMAP>(CGdiObject::Detach()); }
+  HBITMAP GetSafeHandle() const noexcept { return static_cast<HBITMAP>(m_hObject); }
   bool IsEmpty() const noexcept { return m_hObject == nullptr; }
 
   // GetObject of the bitmap; false (and *bm untouched) without one.
   bool GetBitmap(BITMAP* bm) const noexcept;
   // Width and height in pixels; 0 x 0 without a bitmap.
-  SIZE GetSize() const noexcept;
   int GetWidth() const noexcept { return GetSize().cx; }
   int GetHeight() const noexcept { return GetSize().cy; }
-
- private:
-  HBITMAP m_hObject = nullptr;
 };
 
 // Reads a whole PNG file (shared for reading, writing and deletion, so a file
 // still being written by the downloader can be read) and decodes it like a
 // PNG resource. On success the DIB section is attached to *bitmap; on any
-// failure false is returned and *bitmap is left empty.
-bool LoadPngFile(const wchar_t* path, CUniBitmap* bitmap);
+// failure false is returned and *bitmap is left as it was.
+bool LoadPngFile(const wchar_t* path, CBitmap* bitmap);
 
 // Premultiplies a 32-bit bitmap's colour by its alpha (value * alpha / 255,
 // integer division) for AlphaBlend. Other depths are left alone and false
@@ -51,5 +44,6 @@ bool LoadPngFile(const wchar_t* path, CUniBitmap* bitmap);
 bool PremultiplyBitmap(HBITMAP bitmap);
 
 // The first frame of a GIF in memory as a device-dependent bitmap for the
-// screen; null for anything DecodeGifPixels rejects.
+// screen, every pixel opaque (alpha 255) so that premultiplying and blending
+// leave the picture as it is; null for anything DecodeGifPixels rejects.
 HBITMAP DecodeGif(const void* data, size_t size);

@@ -6,7 +6,7 @@ target_sources(ni_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pngdecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gifdecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp)
-target_link_libraries(ni_gui PUBLIC ni_png ni_sys gdi32 user32)
+target_link_libraries(ni_gui PUBLIC ni_png ni_wcl ni_sys gdi32 user32)
 
 # ---- artwork ---------------------------------------------------------------
 # Every image is an SVG under app/art/, rendered at its exact size into

@@ -266,6 +266,22 @@ TEST_F(StorageTest, ResourceTypesAreTriedPngThenGifThenBitmap) {
     }
 }
 
+TEST_F(StorageTest, GifBitmapsAreOpaqueAndSurvivePremultiplying) {
+  CBitmapStorageApp* s = GetBitmapStorage();
+  CUniBitmap* plain = s->GetAppBitmap(40001, 0, 0);
+  CUniBitmap* pm = s->GetAppBitmap(40001, 0, BITMAP_FLAG_PREMULTIPLY);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(pm, nullptr);
+  Pixels a, b;
+  ASSERT_TRUE(Read(*plain, &a));
+  ASSERT_TRUE(Read(*pm, &b));
+  for (size_t i = 0; i < a.bgra.size(); i += 4)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(b.bgra[i + c], a.bgra[i + c]) << i / 4;
+  EXPECT_EQ(a.bgra[0] | a.bgra[1] | a.bgra[2], 0xFF) << "first pixel is pure red, not black";
+  s->ReleaseBitmap(plain);
+  s->ReleaseBitmap(pm);
+}
+
 TEST_F(StorageTest, TwentyFourBitImagesStayUnchangedWithPremultiply) {
   CBitmapStorageApp* s = GetBitmapStorage();
   CUniBitmap* plain = s->GetAppBitmap(40007, 0, 0);
