@@ -195,6 +195,7 @@ TEST(ProxyAuth, NtlmAnsweredAndConnectionStaysAuthenticated) {
   auto cred = ProxyCreds();
   HttpRequestHead h = ProxyGet("", "/bytes/500");
   AuthValues v;
+  const size_t b = Logged("3101").size();
   Outcome r = Through(t, cred, h, v);
   ASSERT_EQ(r.rc, 0);
   EXPECT_EQ(r.body, Pattern(500));
@@ -205,11 +206,11 @@ TEST(ProxyAuth, NtlmAnsweredAndConnectionStaysAuthenticated) {
   EXPECT_EQ(r2.rc, 0);
   EXPECT_EQ(r2.body, Pattern(9));
   auto log = Logged("3101");
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_NE(log[0].find("proxy-auth=- "), std::string::npos);      // sent without credentials
-  EXPECT_NE(log[1].find("proxy-auth=NTLM "), std::string::npos);   // negotiate
-  EXPECT_NE(log[2].find("proxy-auth=NTLM "), std::string::npos);   // answer
-  EXPECT_NE(log[3].find("/bytes/9 HTTP/1.1 proxy-auth=- "), std::string::npos);  // same connection: none
+  ASSERT_EQ(log.size(), b + 4);
+  EXPECT_NE(log[b].find("proxy-auth=- "), std::string::npos);       // sent without credentials
+  EXPECT_NE(log[b + 1].find("proxy-auth=NTLM "), std::string::npos);  // negotiate
+  EXPECT_NE(log[b + 2].find("proxy-auth=NTLM "), std::string::npos);  // answer
+  EXPECT_NE(log[b + 3].find("/bytes/9 HTTP/1.1 proxy-auth=- "), std::string::npos);  // same connection: none
 }
 
 TEST(ProxyAuth, NtlmRenegotiatesOnFreshConnection) {

@@ -359,6 +359,8 @@ def main():
     ap.add_argument("--lifetime", type=float, default=120)
     ap.add_argument("--log")
     ARGS = ap.parse_args()
+    # One log per run: what an earlier run wrote must not count.
+    open(ARGS.log or os.path.join(os.environ.get("NI_LOG_DIR", "."), "ntlm_proxy.log"), "w").close()
     for spec in ARGS.listen:
         addr, port, mode = spec.split(":")
         s = socket.socket()
