@@ -16,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t lcid = 0;
     table.GetLanguageAt(i, name, lcid);
     if (name.empty()) std::abort();
-    std::wstring out = L"\x1";
-    table.GetText(name, L"@button_next", out);
-    if (out == L"\x1") std::abort();  // a listed language always answers
+    // A listed language always answers: whatever the caller put in out,
+    // the same text comes back.
+    std::wstring a = L"\x1", b = L"\x2";
+    table.GetText(name, L"@button_next", a);
+    table.GetText(name, L"@button_next", b);
+    if (a != b) std::abort();
   }
   std::wstring name;
   uint32_t lcid = 0;
