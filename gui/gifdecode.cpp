@@ -5,7 +5,7 @@
 namespace {
 
 constexpr int kMaxSide = 16384;
-constexpr size_t kMaxPixels = 64u * 1024 * 1024;
+constexpr size_t kMaxPixels = 16u * 1024 * 1024;
 constexpr int kMaxCodeBits = 12;
 constexpr int kTableSize = 1 << kMaxCodeBits;
 

@@ -11,7 +11,7 @@ namespace {
 // Images larger than this are refused before any pixel memory is taken: a
 // downloaded banner must not be able to ask for gigabytes.
 constexpr png_uint_32 kMaxSide = 16384;
-constexpr size_t kMaxPixelBytes = 256u * 1024 * 1024;
+constexpr size_t kMaxPixelBytes = 64u * 1024 * 1024;
 
 struct Source {
   const unsigned char* data;

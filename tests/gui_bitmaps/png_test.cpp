@@ -354,3 +354,25 @@ TEST(Premultiply, DeviceBitmapsGoThroughTheirBitsAndOtherDepthsAreLeftAlone) {
   EXPECT_EQ(std::vector<unsigned char>(d.bits, d.bits + d.stride * d.height), before);
   EXPECT_FALSE(PremultiplyBitmap(nullptr));
 }
+
+TEST(PngDecode, HugeDimensionsWithLittleDataAreRefused) {
+  // A downloaded banner could claim any size; these headers come with a few
+  // bytes of data only.
+  struct Case { std::uint32_t w, h; };
+  for (Case c : {Case{16384, 16384}, Case{20000, 10}, Case{10, 20000}, Case{8000, 2100}}) {
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    pngmake::Put32(&ihdr, c.w);
+    pngmake::Put32(&ihdr, c.h);
+    ihdr.insert(ihdr.end(), {8, pngmake::kRgba, 0, 0, 0});
+    pngmake::Chunk(&png, "IHDR", ihdr);
+    Bytes row(64, 0);
+    uLongf n = compressBound(64);
+    Bytes z(n);
+    compress(z.data(), &n, row.data(), 64);
+    z.resize(n);
+    pngmake::Chunk(&png, "IDAT", z);
+    pngmake::Chunk(&png, "IEND", Bytes());
+    EXPECT_EQ(DecodePng(png.data(), png.size()), nullptr) << c.w << " x " << c.h;
+  }
+}
