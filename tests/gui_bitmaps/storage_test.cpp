@@ -416,3 +416,30 @@ TEST(Theme, MetricsOfTheSimpleTheme) {
   EXPECT_EQ(GetGuiTheme(), &simple);
   SetGuiTheme(nullptr);
 }
+
+TEST(AppIcon, HoldsEverySizeWindowsAsksFor) {
+  HMODULE exe = ::GetModuleHandleW(nullptr);
+  HRSRC group = ::FindResourceW(exe, MAKEINTRESOURCEW(IDI_APP), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+  ASSERT_NE(group, nullptr);
+  const auto* dir = static_cast<const BYTE*>(::LockResource(::LoadResource(exe, group)));
+  ASSERT_NE(dir, nullptr);
+  // GRPICONDIR: reserved, type 1, count; then 14-byte entries, width first.
+  const WORD count = static_cast<WORD>(dir[4] | (dir[5] << 8));
+  ASSERT_EQ(count, 5);
+  std::vector<int> widths;
+  for (int i = 0; i < count; ++i) widths.push_back(dir[6 + 14 * i] ? dir[6 + 14 * i] : 256);
+  EXPECT_EQ(widths, (std::vector<int>{16, 24, 32, 48, 256}));
+  for (int size : {16, 32, 48}) {
+    HICON icon = static_cast<HICON>(::LoadImageW(exe, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr) << size;
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(icon, &info));
+    BITMAP bm{};
+    ::GetObjectW(info.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, size);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    ::DestroyIcon(icon);
+  }
+}
