@@ -4,6 +4,8 @@
 
 #include "gui/staticlink.h"
 
+const IID kAccessibleIid = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
 namespace {
 
 HRESULT ReturnText(const std::wstring& text, BSTR* out) {
@@ -24,7 +26,7 @@ void SetI4(VARIANT* v, long value) {
 
 CLinkAccessible* CLinkAccessible::Create(CStaticLink* owner) {
   IAccessible* standard = nullptr;
-  if (FAILED(::CreateStdAccessibleObject(owner->m_hWnd, OBJID_CLIENT, IID_IAccessible,
+  if (FAILED(::CreateStdAccessibleObject(owner->m_hWnd, OBJID_CLIENT, kAccessibleIid,
                                          reinterpret_cast<void**>(&standard))))
     standard = nullptr;
   return new CLinkAccessible(owner, standard);
@@ -46,7 +48,7 @@ void CLinkAccessible::Detach() {
 }
 
 LRESULT CLinkAccessible::Answer(WPARAM wp) {
-  return ::LresultFromObject(IID_IAccessible, wp, static_cast<IAccessible*>(this));
+  return ::LresultFromObject(kAccessibleIid, wp, static_cast<IAccessible*>(this));
 }
 
 long CLinkAccessible::Child(const VARIANT& v) const {
@@ -61,7 +63,7 @@ long CLinkAccessible::Child(const VARIANT& v) const {
 
 HRESULT CLinkAccessible::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == kAccessibleIid) {
     *object = static_cast<IAccessible*>(this);
     AddRef();
     return S_OK;

@@ -7,6 +7,10 @@
 
 class CStaticLink;
 
+// IID_IAccessible. The import library's symbol is not usable as data on every
+// target, so the interface id is spelled out here.
+extern const IID kAccessibleIid;
+
 class CLinkAccessible : public IAccessible {
  public:
   // One reference for the control; null when the standard object for the

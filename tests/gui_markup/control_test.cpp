@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/installerlink.h"
+#include "gui/msaa.h"
 #include "sys/latebind.h"
 #include "wcl/dialog.h"
 
@@ -426,7 +427,7 @@ TEST_F(Control, AccessibleNamesRolesAndActions) {
   Open(kTwoLinks);
   ComPtr<IAccessible> acc;
   ASSERT_EQ(sys::late::AccessibleObjectFromWindow(dlg_.link.m_hWnd, static_cast<DWORD>(OBJID_CLIENT),
-                                                  IID_IAccessible, reinterpret_cast<void**>(&acc.p)),
+                                                  kAccessibleIid, reinterpret_cast<void**>(&acc.p)),
             S_OK);
   ASSERT_NE(acc.p, nullptr);
   long count = 0;
@@ -470,7 +471,7 @@ TEST_F(Control, AccessibleNamesRolesAndActions) {
 
   ComPtr<IAccessible> plain;
   ASSERT_EQ(sys::late::AccessibleObjectFromWindow(dlg_.plain.m_hWnd, static_cast<DWORD>(OBJID_CLIENT),
-                                                  IID_IAccessible, reinterpret_cast<void**>(&plain.p)),
+                                                  kAccessibleIid, reinterpret_cast<void**>(&plain.p)),
             S_OK);
   EXPECT_EQ(Role(plain.p, CHILDID_SELF), ROLE_SYSTEM_STATICTEXT);
   EXPECT_EQ(Name(plain.p, CHILDID_SELF), L"No links here");
