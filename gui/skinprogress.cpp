@@ -40,11 +40,23 @@ LRESULT CSkinProgress::OnNcCalcSize(BOOL calcValid, NCCALCSIZE_PARAMS* p) {
   return 0;
 }
 
+LRESULT CSkinProgress::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PRINTCLIENT) {
+    Paint(reinterpret_cast<HDC>(wp));
+    return 0;
+  }
+  return CProgressCtrl::WindowProc(msg, wp, lp);
+}
+
 void CSkinProgress::OnPaint() {
   CPaintDC paint(m_hWnd);
+  Paint(paint);
+}
+
+void CSkinProgress::Paint(HDC target) {
   if (!m_track || !m_fill) return;
   const RECT client = GetClientRect();
-  CBufferDC dc(paint);
+  CBufferDC dc(target);
   CBrush back(m_backColor);
   ::FillRect(dc, &client, back);
 

@@ -29,6 +29,9 @@ class CSkinProgress : public CProgressCtrl {
  protected:
   BOOL OnEraseBkgnd(HDC) override { return TRUE; }
   void OnPaint() override;
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;  // WM_PRINTCLIENT
+  // The whole control into `target` (the double buffer is made here).
+  void Paint(HDC target);
   void OnNcPaint(HRGN) override {}
   LRESULT OnNcCalcSize(BOOL calcValid, NCCALCSIZE_PARAMS* p) override;
 };
