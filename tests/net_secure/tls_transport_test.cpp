@@ -1,5 +1,7 @@
 // CTransportSSL against the Python TLS peer, through the HTTP message code.
 #include <winsock2.h>
+#include <windows.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,47 @@ TEST(TlsTransport, ConnectFailureKeepsPlainCodes) {
   EXPECT_EQ(t.Connect(kHost, 4499, 5), HTTP_E_CONNECT);
   EXPECT_EQ(t.Layer(), nullptr);
   EXPECT_FALSE(t.IsOpen());
+}
+
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX pmc{};
+  pmc.cb = sizeof(pmc);
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof(pmc));
+  // Committed private memory; Wine leaves PrivateUsage at 0 but fills this.
+  return pmc.PagefileUsage;
+}
+
+// Every failing path frees its context, credential and buffers: many rounds of
+// them leave the process's memory and handle count where they were.
+TEST(TlsTransport, FailuresLeakNothing) {
+  auto round = [] {
+    for (uint32_t port : {4432u, 4435u, 4437u, 4438u}) {
+      CTransportSSL t;
+      Open(t, port);
+      std::string body;
+      Fetch(t, "/bytes/5", &body);
+    }
+    for (const char* path : {"/garbage", "/alert/3000", "/cut/3000"}) {
+      CTransportSSL t;
+      Open(t, 4431);
+      std::string body;
+      Fetch(t, path, &body);
+    }
+  };
+  for (int i = 0; i < 3; ++i) round();  // warm-up: first-use allocations of the providers
+  DWORD handles0 = 0, handles1 = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles0);
+  size_t mem0 = PrivateBytes();
+  for (int i = 0; i < 25; ++i) round();
+  size_t mem1 = PrivateBytes();
+  GetProcessHandleCount(GetCurrentProcess(), &handles1);
+  // 175 failed connections; a leaked context or buffer set would cost far more.
+  EXPECT_LT(mem1 > mem0 ? mem1 - mem0 : 0, size_t(4) << 20) << mem0 << " -> " << mem1;
+  ASSERT_GT(mem0, 0u);
+  // Where the system counts handles, their number stays too.
+  if (handles0 && handles1) {
+    EXPECT_LE(handles1, handles0 + 4);
+  }
 }
 
 }  // namespace
