@@ -99,6 +99,13 @@ void CDialog::EndDialog(INT_PTR result) {
   }
 }
 
+void CDialog::PostNcDestroy() {
+  if (!m_modal || m_endModal) return;
+  m_endModal = true;
+  // The loop may be waiting in GetMessage with nothing queued for it.
+  ::PostThreadMessageW(::GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
 BOOL CDialog::OnInitDialog() {
   DoDataExchange();
   return TRUE;

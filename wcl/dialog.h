@@ -48,6 +48,9 @@ class CDialog : public CWnd {
   virtual void OnCancel() { EndDialog(IDCANCEL); }
 
   BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+  // A modal run also ends when its window is destroyed (result as set by
+  // EndDialog, -1 without). Overrides call this base.
+  void PostNcDestroy() override;
 
   // The tooltip control of this dialog's modal loop (created on first use).
   CToolTipCtrl* LoopToolTip();

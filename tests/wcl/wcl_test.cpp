@@ -98,6 +98,13 @@ class CLayerDlg : public CDialog {
     ++parentCtlColor;
     return CDialog::OnCtlColor(dc, ctl, type);
   }
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == WM_APP) {
+      DestroyWindow();
+      return 0;
+    }
+    return CDialog::WindowProc(msg, wp, lp);
+  }
   BOOL PreTranslateMessage(MSG* msg) override {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) {
       preTranslateHwnd = msg->hwnd;
@@ -220,6 +227,8 @@ TEST(WclDialog, ModalRunsEndThroughButtonsKeysAndPreTranslate) {
       // F5 in the edit is seen by the dialog's PreTranslateMessage first.
       {[](CLayerDlg& d) { ::PostMessageW(d.GetDlgItem(1003), WM_KEYDOWN, VK_F5, 0); }, 77},
       {[](CLayerDlg& d) { d.EndDialog(9); }, 9},
+      // Destroyed instead of ended: the run stops with -1.
+      {[](CLayerDlg& d) { ::PostMessageW(d.m_hWnd, WM_APP, 0, 0); }, -1},
   };
   for (const Case& c : cases) {
     CLayerDlg dlg;
