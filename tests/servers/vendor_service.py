@@ -79,7 +79,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(500, b"service unavailable", "text/plain")
         if ARGS.reply == "garbage":
             return self.send(200, b"<VERSIONSERVICE><SECTION", "text/xml")
-        host = self.headers.get("Host") or f"{ARGS.host}"
+        # The installer fetches the link from port 80 of its host, whatever
+        # the link says; the link names the host alone.
+        host = (self.headers.get("Host") or ARGS.host).rsplit(":", 1)[0]
         self.send(200, reply_document(host, body.decode("utf-8", "replace").rstrip("\0")), "text/xml")
 
     def do_GET(self):
