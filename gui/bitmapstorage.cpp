@@ -184,16 +184,30 @@ LONG CBitmapStorageApp::GetRefCount(const CUniBitmap* bitmap) const noexcept {
   return it == maps_->items.end() ? 0 : it->second.refs;
 }
 
+namespace {
+
+// Set once the process-wide storage has been destroyed at exit. Handles in
+// static objects made before the storage may be destroyed after it; they
+// then only forget their bitmap, which the storage has already deleted.
+bool g_storageGone = false;
+
+struct ProcessStorage {
+  CBitmapStorageApp storage;
+  ~ProcessStorage() { g_storageGone = true; }
+};
+
+}  // namespace
+
 CBitmapStorageApp* GetBitmapStorage() {
-  static CBitmapStorageApp storage;
-  return &storage;
+  static ProcessStorage process;
+  return &process.storage;
 }
 
 // ---- handle --------------------------------------------------------------
 
 CSharedBitmap::CSharedBitmap(const CSharedBitmap& other) noexcept
     : bitmap_(other.bitmap_), storage_(other.storage_) {
-  if (bitmap_ && storage_ && !storage_->AddRefBitmap(bitmap_)) {
+  if (bitmap_ && storage_ && (g_storageGone || !storage_->AddRefBitmap(bitmap_))) {
     bitmap_ = nullptr;
     storage_ = nullptr;
   }
@@ -203,7 +217,7 @@ CSharedBitmap& CSharedBitmap::operator=(const CSharedBitmap& other) noexcept {
   if (this == &other) return *this;
   CUniBitmap* b = other.bitmap_;
   CBitmapStorageInterface* s = other.storage_;
-  if (b && s && !s->AddRefBitmap(b)) b = nullptr;
+  if (b && s && (g_storageGone || !s->AddRefBitmap(b))) b = nullptr;
   Release();
   bitmap_ = b;
   storage_ = b ? s : nullptr;
@@ -211,6 +225,10 @@ CSharedBitmap& CSharedBitmap::operator=(const CSharedBitmap& other) noexcept {
 }
 
 bool CSharedBitmap::Load(UINT id, UINT flags, WORD language, HMODULE module) {
+  if (g_storageGone) {
+    Release();
+    return false;
+  }
   CBitmapStorageInterface* storage = GetBitmapStorage();
   CUniBitmap* fresh = storage->GetBitmap(module, id, language, flags);
   Release();
@@ -220,7 +238,7 @@ bool CSharedBitmap::Load(UINT id, UINT flags, WORD language, HMODULE module) {
 }
 
 void CSharedBitmap::Release() noexcept {
-  if (bitmap_ && storage_) storage_->ReleaseBitmap(bitmap_);
+  if (bitmap_ && storage_ && !g_storageGone) storage_->ReleaseBitmap(bitmap_);
   bitmap_ = nullptr;
   storage_ = nullptr;
 }
