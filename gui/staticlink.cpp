@@ -395,8 +395,9 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
   RECT clip;
   if (::GetClipBox(real, &clip) == ERROR || IsEmptyRect(clip)) clip = GetClientRect();
   const int w = clip.right - clip.left, h = clip.bottom - clip.top;
-  MemoryDC mem(real);
+  // The bitmap outlives the memory DC, which deselects it when it goes.
   GdiObject bitmap(::CreateCompatibleBitmap(real, w, h));
+  MemoryDC mem(real);
   if (!mem.Get() || !bitmap) return;
   HDC dc = mem.Get();
   ::SelectObject(dc, bitmap.Get());

@@ -478,3 +478,55 @@ TEST_F(Control, AccessibleNamesRolesAndActions) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WinEvent {
+  DWORD event;
+  LONG object, child;
+};
+std::vector<WinEvent>* g_events = nullptr;  // test-only: the hook has no context
+HWND g_watched = nullptr;
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
+                         DWORD) {
+  if (g_events && hwnd == g_watched) g_events->push_back({event, object, child});
+}
+
+TEST_F(Control, AccessibilityEventsFollowTextFocusAndState) {
+  Open(kTwoLinks);
+  std::vector<WinEvent> events;
+  g_events = &events;
+  g_watched = dlg_.link.m_hWnd;
+  HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                         &OnWinEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  auto seen = [&](DWORD event, LONG child) {
+    for (const WinEvent& e : events)
+      if (e.event == event && e.child == child && e.object == OBJID_CLIENT) return true;
+    return false;
+  };
+  ::SetWindowTextW(dlg_.link.m_hWnd, L"<A>a</A> <A>b</A> <A>c</A>");
+  Drain();
+  EXPECT_TRUE(seen(EVENT_OBJECT_NAMECHANGE, CHILDID_SELF));
+  EXPECT_TRUE(seen(EVENT_OBJECT_DESTROY, 2));
+  EXPECT_TRUE(seen(EVENT_OBJECT_DESTROY, 1));
+  Paint();  // the new links are announced when they are laid out
+  for (LONG id = 1; id <= 3; ++id) EXPECT_TRUE(seen(EVENT_OBJECT_CREATE, id)) << id;
+  events.clear();
+  Paint();
+  EXPECT_FALSE(seen(EVENT_OBJECT_CREATE, 1));  // announced once
+  ::SetFocus(dlg_.GetDlgItem(kBefore));
+  Key(VK_TAB);
+  Key(VK_TAB);
+  Drain();
+  EXPECT_TRUE(seen(EVENT_OBJECT_FOCUS, 1));
+  EXPECT_TRUE(seen(EVENT_OBJECT_FOCUS, 2));
+  dlg_.link.EnableWindow(false);
+  Drain();
+  EXPECT_TRUE(seen(EVENT_OBJECT_STATECHANGE, CHILDID_SELF));
+  ::UnhookWinEvent(hook);
+  g_events = nullptr;
+}
+
+}  // namespace

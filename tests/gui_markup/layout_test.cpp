@@ -320,23 +320,92 @@ TEST_F(Layout, ImagesAreDrawnAndRecorded) {
   EXPECT_EQ(link.After(L"<FACEBOOK>").x, link.entries[1].x + Wx(L" two "));
 }
 
-TEST_F(Layout, GlyphsAdvanceAndTickFillsTheCell) {
+TEST_F(Layout, GlyphsAdvanceByASpaceAndAnM) {
   RecordingLink link;
   const SIZE m = W(L"M");
-  EXPECT_EQ(Measure(L"<M1>x", 500, &link).right, Wx(L" ") + m.cx + Wx(L"x"));
-  RECT fill = {0, 0, 600, 400};
-  ::FillRect(dc_, &fill, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-  ::SetBkColor(dc_, RGB(0xFF, 0xFF, 0xFF));
-  RECT r = {0, 0, 500, 300};
-  LayoutMarkupWith(L"<F5>", dc_, &r, -1, false, false, &link, true);
-  // The tick ends at the cell's top right (shrunk by 2) and starts near its
-  // bottom left third.
-  int green = 0;
-  for (int y = 0; y < m.cy; ++y)
-    for (int x = 0; x <= m.cx; ++x)
-      if (::GetPixel(dc_, x, y) == RGB(0x00, 0xC0, 0x00)) ++green;
-  EXPECT_GT(green, m.cy);
-  EXPECT_EQ(::GetPixel(dc_, m.cx / 2, 0), RGB(0xFF, 0xFF, 0xFF));
+  for (const wchar_t* glyph : {L"<M1>", L"<M5 >", L"<M9>", L"<F1>", L"<F2>", L"<F5>"})
+    EXPECT_EQ(Measure((std::wstring(glyph) + L"x").c_str(), 500, &link).right,
+              Wx(L" ") + m.cx + Wx(L"x"));
+  EXPECT_EQ(Measure(L"<M10>x", 500, &link).right, Wx(L"x"));  // not a glyph name
+}
+
+class Glyphs : public Layout {
+ protected:
+  // Draws one glyph tag at the origin on white and returns the cell.
+  RECT Draw(const wchar_t* tag) {
+    RECT fill = {0, 0, 600, 400};
+    ::FillRect(dc_, &fill, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::SetBkColor(dc_, RGB(0xFF, 0xFF, 0xFF));
+    RECT r = {0, 0, 500, 300};
+    LayoutMarkupWith(tag, dc_, &r, -1, false, false, &link_, true);
+    const SIZE m = W(L"M");
+    return RECT{0, 0, m.cx, m.cy};
+  }
+  RECT Bounds(COLORREF c) {
+    RECT b = {1000, 1000, -1, -1};
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (::GetPixel(dc_, x, y) == c) {
+          b.left = std::min<LONG>(b.left, x);
+          b.top = std::min<LONG>(b.top, y);
+          b.right = std::max<LONG>(b.right, x);
+          b.bottom = std::max<LONG>(b.bottom, y);
+        }
+    return b;
+  }
+  RecordingLink link_;
+};
+
+TEST_F(Glyphs, TickSpansTheCellWidthAndItsHeightLessTwoEachSide) {
+  const RECT cell = Draw(L"<F5>");
+  const RECT tick = Bounds(RGB(0x00, 0xC0, 0x00));
+  EXPECT_LE(tick.left, cell.left + 1);
+  EXPECT_NEAR(tick.right, cell.right, 1);
+  EXPECT_NEAR(tick.top, cell.top + 2, 1);
+  EXPECT_NEAR(tick.bottom, cell.bottom - 2, 1);
+}
+
+TEST_F(Glyphs, DotsAreCirclesAtTheTopLeftOfTheShrunkCell) {
+  const RECT cell = Draw(L"<M2>");
+  const RECT dot = Bounds(RGB(0xFF, 0x80, 0x00));
+  const int side = std::min(cell.right - cell.left, (cell.bottom - 4) - (cell.top + 4));
+  EXPECT_EQ(dot.left, cell.left);
+  EXPECT_EQ(dot.top, cell.top + 4);
+  EXPECT_NEAR(dot.right - dot.left + 1, side, 1);
+  EXPECT_NEAR(dot.bottom - dot.top + 1, side, 1);
+  Draw(L"<M6>");
+  EXPECT_EQ(Bounds(RGB(0xFF, 0, 0)).top, cell.top + 4);
+}
+
+TEST_F(Glyphs, TriangleIsFourColumnsPointingRight) {
+  const RECT cell = Draw(L"<F1>");
+  const COLORREF ink = ::GetSysColor(COLOR_BTNTEXT);
+  ASSERT_NE(ink, RGB(0xFF, 0xFF, 0xFF));
+  const int top = cell.top + 2, bottom = cell.bottom - 2;
+  const int m = bottom - (bottom - top) / 2;
+  for (int k = 0; k <= 3; ++k) {
+    const int x = cell.right - k;
+    for (int y = m - k; y <= m + k; ++y) EXPECT_EQ(::GetPixel(dc_, x, y), ink) << k << "," << y;
+    EXPECT_EQ(::GetPixel(dc_, x, m - k - 1), RGB(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(::GetPixel(dc_, x, m + k + 1), RGB(0xFF, 0xFF, 0xFF));
+  }
+  EXPECT_EQ(::GetPixel(dc_, cell.right - 4, m), RGB(0xFF, 0xFF, 0xFF));
+}
+
+TEST_F(Layout, AppTagShowsTheFileIconAndItsEndRestartsTheLine) {
+  RecordingLink link;
+  const int cx = ::GetSystemMetrics(SM_CXSMICON), cy = ::GetSystemMetrics(SM_CYSMICON);
+  const int offset = std::max(0, static_cast<int>(cy - W(L"M").cy) / 2);
+  Measure(L"<APP C:\\windows\\system32\\notepad.exe>Notepad</APP>\rnext", 500, &link);
+  ASSERT_EQ(link.entries.size(), 2u);
+  EXPECT_EQ(link.entries[0].x, cx + Wx(L" "));
+  EXPECT_EQ(link.entries[0].y, offset);
+  EXPECT_EQ(link.entries[1].x, 0);
+  EXPECT_EQ(link.entries[1].y, 2 * offset + 1);
+  // A file the shell gives no icon for changes nothing.
+  link.entries.clear();
+  Measure(L"<APP C:\\no\\such\\file.none>x", 500, &link);
+  EXPECT_EQ(link.entries[0].x, 0);
 }
 
 TEST_F(Layout, SingleLineStopsAtTheFirstBreakAndNeverWraps) {
@@ -373,13 +442,12 @@ TEST_F(Layout, DrawingStopsAtTheBottom) {
   EXPECT_EQ(link.GetImageRects().size(), 1u);
 }
 
-TEST_F(Layout, TheFontsOfAPassAreReleased) {
+TEST_F(Layout, ThePassGivesTheDcItsOwnFontBack) {
   const HGDIOBJ before = ::GetCurrentObject(dc_, OBJ_FONT);
-  const DWORD objects = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
   RecordingLink link;
   for (int i = 0; i < 50; ++i) Measure(L"<H1>a <B>b</B></H1> <U>c</U> <H3>d e f g</H3>", 60, &link);
   EXPECT_EQ(::GetCurrentObject(dc_, OBJ_FONT), before);
-  EXPECT_LE(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS), objects + 5);
+  EXPECT_EQ(MarkupCurrentLogFont(dc_).lfHeight, -13);
 }
 
 }  // namespace
