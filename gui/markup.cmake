@@ -9,5 +9,5 @@ target_sources(ni_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/conflictbox.cpp)
 # The boxes look their texts up in the language table and open pages through
 # the command processor.
-target_link_libraries(ni_gui PUBLIC ni_wcl ni_lang ni_engine ni_sys oleacc oleaut32 ole32 uuid
+target_link_libraries(ni_gui PUBLIC ni_wcl ni_lang ni_engine ni_sys oleaut32 ole32 uuid
                       gdi32 user32)

@@ -3,10 +3,35 @@
 #include <string>
 
 #include "gui/staticlink.h"
+#include "sys/latebind.h"
 
 const IID kAccessibleIid = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 namespace {
+
+// The two oleacc functions the control itself needs, bound at run time from
+// the late-binding table's oleacc library so that the executable does not
+// import it. Without oleacc there is no accessibility object.
+template <typename Fn>
+Fn OleaccFunction(const char* name) {
+  HMODULE module = sys::late::Load(sys::late::oleacc);
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)))
+                : nullptr;
+}
+
+HRESULT CreateStandardObject(HWND hwnd, IAccessible** out) {
+  using Fn = HRESULT(WINAPI*)(HWND, LONG, REFIID, void**);
+  static const Fn create = OleaccFunction<Fn>("CreateStdAccessibleObject");
+  *out = nullptr;
+  if (!create) return E_NOINTERFACE;
+  return create(hwnd, OBJID_CLIENT, kAccessibleIid, reinterpret_cast<void**>(out));
+}
+
+LRESULT ResultFromObject(WPARAM wp, IUnknown* object) {
+  using Fn = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+  static const Fn result = OleaccFunction<Fn>("LresultFromObject");
+  return result ? result(kAccessibleIid, wp, object) : 0;
+}
 
 HRESULT ReturnText(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
@@ -26,9 +51,7 @@ void SetI4(VARIANT* v, long value) {
 
 CLinkAccessible* CLinkAccessible::Create(CStaticLink* owner) {
   IAccessible* standard = nullptr;
-  if (FAILED(::CreateStdAccessibleObject(owner->m_hWnd, OBJID_CLIENT, kAccessibleIid,
-                                         reinterpret_cast<void**>(&standard))))
-    standard = nullptr;
+  if (FAILED(CreateStandardObject(owner->m_hWnd, &standard))) standard = nullptr;
   return new CLinkAccessible(owner, standard);
 }
 
@@ -48,7 +71,7 @@ void CLinkAccessible::Detach() {
 }
 
 LRESULT CLinkAccessible::Answer(WPARAM wp) {
-  return ::LresultFromObject(kAccessibleIid, wp, static_cast<IAccessible*>(this));
+  return ResultFromObject(wp, static_cast<IAccessible*>(this));
 }
 
 long CLinkAccessible::Child(const VARIANT& v) const {
