@@ -10,16 +10,7 @@
 namespace net {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The scheme word at the start of a challenge or value, matched whole.
-bool SchemeIs(const char* text, const char* scheme) {
-  if (!StartsWithNoCase(text, scheme)) return false;
-  char next = text[std::char_traits<char>::length(scheme)];
-  return next == 0 || IsBlank(next) || next == '\r' || next == '\n';
-}
-
-bool IsNtlmValue(const std::string& v) { return SchemeIs(v.c_str(), "NTLM"); }
+bool IsNtlmValue(const std::string& v) { return ChallengeSchemeIs(v.c_str(), "NTLM"); }
 
 // After each exchange an NTLM value only records that NTLM is in use: the
 // connection it authenticated needs no second answer.
@@ -32,13 +23,6 @@ const char* Ptr(const std::string& v) { return v.empty() ? nullptr : v.c_str(); 
 void Point(HttpRequestHead* head, const AuthValues& values) {
   head->authorization = Ptr(values.server);
   head->proxyAuthorization = Ptr(values.proxy);
-}
-
-const char* DataAfterScheme(const char* text) {
-  const char* p = text;
-  while (*p && !IsBlank(*p)) ++p;
-  while (IsBlank(*p)) ++p;
-  return p;
 }
 
 // Owns what one NTLM exchange acquires from SSPI.
@@ -69,35 +53,6 @@ struct OutToken {
 };
 
 }  // namespace
-
-int ChooseChallenge(const CChallengeList& list, std::string* data) {
-  int best = AUTH_SCHEME_NONE;
-  const char* bestText = nullptr;
-  for (int i = 0; i < list.Count(); ++i) {
-    const char* text = list.At(i).Text();
-    while (IsBlank(*text)) ++text;
-    int scheme = SchemeIs(text, "NTLM") ? AUTH_SCHEME_NTLM : SchemeIs(text, "BASIC") ? AUTH_SCHEME_BASIC
-                                                                                      : AUTH_SCHEME_NONE;
-    if (scheme > best) {
-      best = scheme;
-      bestText = text;
-    }
-  }
-  if (data) {
-    data->clear();
-    if (bestText) {
-      const char* d = DataAfterScheme(bestText);
-      size_t n = std::char_traits<char>::length(d);
-      while (n && (d[n - 1] == '\r' || d[n - 1] == '\n' || IsBlank(d[n - 1]))) --n;
-      try {
-        data->assign(d, n);
-      } catch (const std::bad_alloc&) {
-        data->clear();
-      }
-    }
-  }
-  return best;
-}
 
 int BasicAuthorization(AuthValues* values, const char* user, const char* password, bool proxy) {
   std::string& out = proxy ? values->proxy : values->server;
@@ -178,8 +133,8 @@ int NtlmAuthorization(AuthValues* values, const HttpRequestHead& head, CTranspor
     const char* challenge = nullptr;
     for (int i = 0; i < list.Count() && !challenge; ++i) {
       const char* t = list.At(i).Text();
-      while (IsBlank(*t)) ++t;
-      if (SchemeIs(t, "NTLM")) challenge = DataAfterScheme(t);
+      while (ChallengeBlank(*t)) ++t;
+      if (ChallengeSchemeIs(t, "NTLM")) challenge = ChallengeData(t);
     }
     std::string token;
     if (!challenge || !*challenge || !Base64Decode(challenge, &token) || token.empty()) return code;

@@ -38,6 +38,14 @@ struct AuthBodySink {
   int* stored = nullptr;
 };
 
+// Spaces and tabs between the words of a challenge.
+bool ChallengeBlank(char c);
+// The scheme word at the start of a challenge or value, matched whole and
+// without regard to case.
+bool ChallengeSchemeIs(const char* text, const char* scheme);
+// What follows the scheme word, spaces and tabs skipped.
+const char* ChallengeData(const char* text);
+
 // The scheme of the best challenge (NTLM before Basic) and its data: the text
 // after the first space, spaces and tabs skipped.
 int ChooseChallenge(const CChallengeList& list, std::string* data);

@@ -5,6 +5,7 @@ if(NI_WINDOWS)
     ${CMAKE_CURRENT_LIST_DIR}/ssllayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tls_transport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/auth_base64.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/auth_challenge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/auth.cpp
     ${CMAKE_CURRENT_LIST_DIR}/proxy_config.cpp
   )
