@@ -67,6 +67,16 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   // bitmap id (low 24 bits) with the frame index (top byte, low 7 bits) and
   // the alpha flag (top bit); descriptor 0 uses the plain bitmap.
   void SetLeadingImage(DWORD descriptor, HBITMAP plain, int width, int height, int gap);
+  // Top offset (top alignment) and bottom offset (bottom alignment) of the
+  // leading image.
+  void SetImageOffsets(const RECT& offsets) { m_imageOffsets = offsets; m_cacheValid = false; Repaint(); }
+  // Background skin: mode 2 draws the image of the current state as a
+  // nine-grid (states 0 = normal, 1 = mouse inside, 2 and 3 the same for
+  // LinkStyle bit 6). Ids of 0 leave a state without image; frames[i] holds
+  // the state's frame index (low 7 bits) and alpha flag (top bit).
+  void SetBackground(int mode, const UINT ids[4], const BYTE frames[4]);
+  // Inner margins, applied while a background mode is set.
+  void SetMargins(const RECT& margins) { m_margins = margins; m_cacheValid = false; Repaint(); }
 
   const std::wstring& GetMarkup() const { return m_markup; }
   int GetClickedLink() const { return m_clickedLink; }
@@ -134,6 +144,7 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   RECT LeadingImageRect(const RECT& client) const;
   bool HasLeadingImage() const;
   void DrawLeadingImage(HDC dc, const RECT& client);
+  void DrawSkin(HDC dc, const RECT& client);
 
   std::wstring m_markup;
   std::vector<SLinkInfo> m_links;
@@ -174,6 +185,8 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   RECT m_imageOffsets = {};
   RECT m_margins = {};
   int m_backgroundMode = 0;
+  CSharedBitmap m_skins[4];
+  BYTE m_skinFrames[4] = {};
   DWORD m_originalType = SS_LEFT;
   int m_oldLinkCount = 0;  // links announced to accessibility clients
 

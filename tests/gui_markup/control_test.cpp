@@ -50,6 +50,7 @@ class Control : public ::testing::Test {
   void SetUp() override {
     InsertResourceModule(::GetModuleHandleW(nullptr));
     ::CoInitialize(nullptr);
+    ::SetCursorPos(1200, 1000);  // away from where the dialog opens
   }
   void TearDown() override {
     dlg_.DestroyWindow();
@@ -527,6 +528,78 @@ TEST_F(Control, AccessibilityEventsFollowTextFocusAndState) {
   EXPECT_TRUE(seen(EVENT_OBJECT_STATECHANGE, CHILDID_SELF));
   ::UnhookWinEvent(hook);
   g_events = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+COLORREF SkinCell(int i, int j, int frame) {
+  return RGB(20 + 50 * i, 20 + 50 * j, (100 + 50 * frame) & 0xFF);
+}
+
+TEST_F(Control, NineGridSkinFillsTheControl) {
+  Open(L"", 60, 30);
+  CSharedBitmap probe;
+  ASSERT_TRUE(probe.Load(25001));
+  ASSERT_EQ(probe.GetWidth(), 9);
+  const UINT ids[4] = {25001, 0, 25002, 0};
+  const BYTE frames[4] = {0, 0, 2, 0};
+  dlg_.link.SetBackColor(RGB(255, 255, 255));
+  dlg_.link.SetBackground(2, ids, frames);
+  Paint();
+  const RECT c = dlg_.link.GetClientRect();
+  HDC dc = ::GetDC(dlg_.link.m_hWnd);
+  auto at = [&](int x, int y) { return ::GetPixel(dc, x, y); };
+  const int w = c.right, h = c.bottom;
+  EXPECT_EQ(at(1, 1), SkinCell(0, 0, 0));
+  EXPECT_EQ(at(w - 2, 1), SkinCell(2, 0, 0));
+  EXPECT_EQ(at(1, h - 2), SkinCell(0, 2, 0));
+  EXPECT_EQ(at(w - 2, h - 2), SkinCell(2, 2, 0));
+  EXPECT_EQ(at(w / 2, 1), SkinCell(1, 0, 0));      // top edge, repeated
+  EXPECT_EQ(at(w - 4, h - 1), SkinCell(1, 2, 0));  // bottom edge up to the corner
+  EXPECT_EQ(at(1, h / 2), SkinCell(0, 1, 0));
+  EXPECT_EQ(at(w - 1, h / 2), SkinCell(2, 1, 0));
+  EXPECT_EQ(at(w / 2, h / 2), SkinCell(1, 1, 0));  // the centre colour
+  // With the mouse inside, state 1 has no image: nothing but the background.
+  Mouse(WM_MOUSEMOVE, POINT{w / 2, h / 2});
+  Paint();
+  EXPECT_EQ(at(1, 1), RGB(255, 255, 255));
+  // LinkStyle bit 6 picks the second pair: state 2 is frame 2 of the strip.
+  dlg_.link.SetLinkStyle(LINKSTYLE_SECOND_IMAGES);
+  Mouse(WM_MOUSELEAVE, POINT{w + 300, h + 300});  // the pointer leaves too
+  Paint();
+  EXPECT_EQ(at(1, 1), SkinCell(0, 0, 2));
+  EXPECT_EQ(at(w / 2, h / 2), SkinCell(1, 1, 2));
+  ::ReleaseDC(dlg_.link.m_hWnd, dc);
+}
+
+TEST_F(Control, MarginsAndLeadingImageShapeTheTextRectangle) {
+  Open(L"<A>link</A>", 120, 40);
+  SIZE plain = {};
+  ASSERT_TRUE(dlg_.link.CalcTextSize(nullptr, &plain));
+  CSharedBitmap arrow;
+  ASSERT_TRUE(arrow.Load(20993));
+  dlg_.link.SetLeadingImage(20993, nullptr, 40, 40, 6);
+  SIZE withImage = {};
+  dlg_.link.CalcTextSize(nullptr, &withImage);
+  EXPECT_EQ(withImage.cx, plain.cx + 46);
+  EXPECT_EQ(withImage.cy, 40);
+  Paint();
+  RECT first;
+  dlg_.link.GetLinkRects(0, &first, nullptr, nullptr);
+  EXPECT_EQ(first.left, 46);
+  const UINT ids[4] = {25001, 0, 0, 0};
+  dlg_.link.SetBackground(2, ids, nullptr);
+  dlg_.link.SetMargins(RECT{5, 3, 5, 3});
+  SIZE withMargins = {};
+  dlg_.link.CalcTextSize(nullptr, &withMargins);
+  EXPECT_EQ(withMargins.cx, withImage.cx + 10);
+  EXPECT_EQ(withMargins.cy, withImage.cy + 6);
+  Paint();
+  dlg_.link.GetLinkRects(0, &first, nullptr, nullptr);
+  EXPECT_EQ(first.left, 5 + 46);
+  EXPECT_EQ(first.top, 3);
 }
 
 }  // namespace

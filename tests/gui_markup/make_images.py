@@ -7,8 +7,14 @@ import sys
 
 
 def bmp(path, w, h, rgb):
+    """rgb: a colour, or a function of (x, y) with y counted from the top."""
+    colour = rgb if callable(rgb) else (lambda x, y: rgb)
     row = (w * 3 + 3) & ~3
-    pixels = b"".join(bytes([rgb[2], rgb[1], rgb[0]]) * w + b"\0" * (row - w * 3) for _ in range(h))
+    rows = []
+    for y in reversed(range(h)):  # bottom-up
+        line = b"".join(bytes([colour(x, y)[2], colour(x, y)[1], colour(x, y)[0]]) for x in range(w))
+        rows.append(line + b"\0" * (row - w * 3))
+    pixels = b"".join(rows)
     header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
     info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
     with open(path, "wb") as f:
@@ -18,6 +24,15 @@ def bmp(path, w, h, rgb):
 out = sys.argv[1]
 bmp(out + "/arrow.bmp", 40, 40, (0xC0, 0x20, 0x20))
 bmp(out + "/check.bmp", 12, 12, (0x20, 0xC0, 0x20))
+# Nine-grid skins: 3 x 3 cells of 3 x 3 pixels, cell (i, j) in
+# RGB(20 + 50 i, 20 + 50 j, 100 + 100 k) for frame k; one square image and
+# one strip of four frames.
+def cell(k):
+    return lambda x, y: (20 + 50 * ((x % 9) // 3), 20 + 50 * (y // 3), (100 + 50 * k) & 0xFF)
+bmp(out + "/skin.bmp", 9, 9, cell(0))
+bmp(out + "/strip.bmp", 36, 9, lambda x, y: cell(x // 9)(x, y))
 with open(out + "/markup_images.rc", "w") as f:
+    f.write('25001 BITMAP "%s/skin.bmp"\n' % out)
+    f.write('25002 BITMAP "%s/strip.bmp"\n' % out)
     f.write('20993 BITMAP "%s/arrow.bmp"\n' % out)
     f.write('20996 BITMAP "%s/check.bmp"\n' % out)
