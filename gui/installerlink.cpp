@@ -256,7 +256,7 @@ void CInstallerLink::HandleTag(HDC dc, const wchar_t* tag, bool measureOnly, Tag
 
 LRESULT CInstallerLink::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INSTALLERLINK_CALCSIZE) {
-    m_imageRoomIncluded = true;
+    // CalcTextSize always includes the leading image's room.
     return CalcTextSize(reinterpret_cast<const RECT*>(wp), reinterpret_cast<SIZE*>(lp));
   }
   if (msg == TabChildMessage() && msg != 0) {

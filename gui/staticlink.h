@@ -176,7 +176,6 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   RECT m_cacheRect = {};
   SIZE m_cacheSize = {};
   bool m_cacheValid = false;
-  bool m_imageRoomIncluded = false;
 
   DWORD m_imageDescriptor = 0;
   CSharedBitmap m_imageShared;

@@ -218,6 +218,28 @@ TEST_F(Layout, PathCharactersAreBreakPositions) {
   EXPECT_LE(r.right, width);
 }
 
+TEST_F(Layout, PathModeShrinksAWordToTheRestOfTheLine) {
+  RecordingLink link;
+  const wchar_t* path = L"C:\\Program Files\\Korvan\\Tessaro\\5\\bin\\service.exe";
+  ASSERT_GT(Wx(path), 100);
+  // One word (no spaces in a path token here), never cut, as wide as the
+  // rest of the line less one.
+  RECT r = Measure(L"<PATH>C:\\Program_Files\\Korvan\\Tessaro\\5\\bin\\service.exe</PATH>", 100, &link);
+  EXPECT_EQ(r.right, 99);
+  EXPECT_EQ(r.bottom, lh_);
+  r = Measure(L"ab <PATH>C:\\Program_Files\\Korvan\\Tessaro\\5\\bin\\service.exe</PATH>", 100, &link);
+  EXPECT_EQ(r.right, 99);
+  EXPECT_EQ(r.bottom, lh_);
+}
+
+TEST_F(Layout, ClosingTagsWithoutOpeningOnesChangeNothing) {
+  RecordingLink link;
+  const int t = Wx(L"        ");
+  EXPECT_EQ(Measure(L"</TABPOS></LINEPOS></TEXTCOLOR></B></H2></A>AB\tC", 500, &link).right,
+            ((Wx(L"AB") + t) / t) * t + Wx(L"C"));
+  EXPECT_EQ(link.After(L"</H2>").height, -13);
+}
+
 TEST_F(Layout, BoldAndHeadingsNest) {
   RecordingLink link;
   Measure(L"<B><B>one</B> two <b>three</b>", 500, &link);
