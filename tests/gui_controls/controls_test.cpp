@@ -5,6 +5,7 @@
 
 #include "app/res/images.h"
 #include "gui/bitmapstatic.h"
+#include "gui/fonts.h"
 #include "gui/skinbutton.h"
 #include "gui/skindraw.h"
 #include "gui/skinprogress.h"
@@ -416,4 +417,94 @@ TEST(BitmapStatic, MissingImagesLeaveEmptyPiecesAndTextStillDraws) {
   ::DeleteObject(f);
 }
 
+}  // namespace
+
+namespace {
+TEST(SkinButtonProductSkin, EveryStateOfTheBigButtonIsOpaqueAcrossTheFace) {
+  CParent parent;
+  CSharedBitmap skin;
+  ASSERT_TRUE(skin.Load(IDB_BUTTON_BIG, BITMAP_FLAG_PREMULTIPLY));
+  CSkinButton b;
+  ASSERT_TRUE(b.Create(L"Install", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{20, 20, 215, 40}, parent.m_hWnd, 12324));
+  b.SetBackgroundColor(RGB(255, 255, 255));
+  b.SetSkin(skin.GetHandle());
+  const RECT c = b.GetClientRect();
+  auto check = [&](const char* what) {
+    Pixels p = Capture(b.m_hWnd);
+    for (int x = 4; x < c.right - 4; x += 7) EXPECT_NE(p.At(x, c.bottom / 2), RGB(255, 255, 255)) << what << " x=" << x;
+  };
+  check("normal");
+  b.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(30, 20));
+  ASSERT_TRUE(b.IsHovering());
+  check("hover");
+  b.EnableWindow(false);
+  check("disabled");
+}
+}  // namespace
+
+namespace {
+// A paint that covers only part of the button (a sibling overlaps it): the
+// double buffer then starts at the clip box, not at the client origin.
+TEST(SkinButtonProductSkin, PartialPaintDrawsTheWholeVisiblePart) {
+  CParent parent;
+  CSharedBitmap skin;
+  ASSERT_TRUE(skin.Load(IDB_BUTTON_BIG, BITMAP_FLAG_PREMULTIPLY));
+  CSkinButton b;
+  ASSERT_TRUE(b.Create(L"Install", WS_CHILD | WS_VISIBLE, RECT{20, 20, 215, 40}, parent.m_hWnd, 12324));
+  b.SetBackgroundColor(RGB(255, 255, 255));
+  b.SetSkin(skin.GetHandle());
+  const RECT c = b.GetClientRect();
+  for (int hover = 0; hover < 2; ++hover) {
+    if (hover) b.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(30, 20));
+    Pixels p = Render(c.right, c.bottom, RGB(1, 2, 3), [&](HDC dc) {
+      HRGN part = ::CreateRectRgn(0, 11, c.right, c.bottom);
+      ::SelectClipRgn(dc, part);
+      ::DeleteObject(part);
+      ::SendMessageW(b.m_hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    });
+    for (int x = 4; x < c.right - 4; x += 7) {
+      EXPECT_NE(p.At(x, c.bottom / 2), RGB(255, 255, 255)) << "hover=" << hover << " x=" << x;
+      EXPECT_EQ(p.At(x, 5), RGB(1, 2, 3)) << "outside the clip";
+    }
+  }
+}
+}  // namespace
+
+namespace {
+// What is on screen after a real paint (the window surface read back).
+Pixels Screen(HWND h) {
+  RECT r{};
+  ::GetClientRect(h, &r);
+  ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  return Render(r.right, r.bottom, RGB(1, 2, 3), [&](HDC dc) {
+    HDC w = ::GetDC(h);
+    ::BitBlt(dc, 0, 0, r.right, r.bottom, w, 0, 0, SRCCOPY);
+    ::ReleaseDC(h, w);
+  });
+}
+
+TEST(SkinButtonProductSkin, RealPaintOfEveryState) {
+  CParent parent;
+  CSharedBitmap skin;
+  ASSERT_TRUE(skin.Load(IDB_BUTTON_BIG, BITMAP_FLAG_PREMULTIPLY));
+  CSkinButton b;
+  ASSERT_TRUE(b.Create(L"Install", WS_CHILD | WS_VISIBLE, RECT{20, 20, 215, 40}, parent.m_hWnd, 12324));
+  b.SetBackgroundColor(RGB(255, 255, 255));
+  b.SetTextColor(RGB(255, 255, 255));
+  b.SetSkin(skin.GetHandle());
+  LOGFONTW big = StyleLogFont(5);
+  big.lfWeight = FW_BOLD;
+  big.lfHeight = -18;
+  CFont font;
+  font.CreateFontIndirect(big);
+  b.SetFont(font);
+  b.SetTextOffset(0, -6);
+  const RECT c = b.GetClientRect();
+  for (int hover = 0; hover < 2; ++hover) {
+    if (hover) b.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(30, 20));
+    Pixels p = Screen(b.m_hWnd);
+    for (int x = 4; x < c.right - 4; x += 7)
+      EXPECT_NE(p.At(x, c.bottom / 2), RGB(255, 255, 255)) << "hover=" << hover << " x=" << x;
+  }
+}
 }  // namespace

@@ -43,6 +43,23 @@ std::wstring Text(const wchar_t* id) {
   return out;
 }
 
+// The texts' "%s" placeholders filled in order (the language table's format
+// strings mean wide strings by "%s", which the C library's wide printf of
+// this tool chain reads as narrow).
+std::wstring Format(const std::wstring& format, std::initializer_list<const wchar_t*> args) {
+  std::wstring out;
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == L'%' && i + 1 < format.size() && format[i + 1] == L's') {
+      if (next != args.end()) out += *next++;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 BOOL CALLBACK PickDialog(HWND h, LPARAM p) {
@@ -65,6 +82,9 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (!g_written) {
     HWND scene = SceneWindow();
     if (!scene) return;
+    ::SetForegroundWindow(scene);
+    ::SetActiveWindow(scene);
+    ::SendMessageW(scene, WM_NCACTIVATE, TRUE, 0);  // the active caption, as the user sees it
     ::RedrawWindow(scene, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     RECT r{};
     ::GetWindowRect(scene, &r);
@@ -97,7 +117,7 @@ void Blend(HDC dc, HBITMAP bmp, int x, int y) {
 
 class CSceneDlg : public CDialog {
  public:
-  CSceneDlg() : m_template(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 465, 280, L"") {
+  CSceneDlg() : m_template(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN, 0, 0, 0, 465, 280, L"") {
     m_template.SetFont(8, L"MS Shell Dlg");
     InitModalIndirect(m_template.Get(), nullptr);
   }
@@ -123,7 +143,7 @@ class CSceneDlg : public CDialog {
     m_nextSkin = Premultiplied(m_nextSlot, 30004);
     Build();
     ::SetTimer(nullptr, kReadyTimer, 100, &Tick);
-    return TRUE;
+    return m_focusSet ? FALSE : TRUE;  // FALSE keeps the focus Build gave
   }
   virtual void Build() = 0;
   virtual void PaintPage(HDC) {}
@@ -149,7 +169,9 @@ class CSceneDlg : public CDialog {
     return RECT{r.left, m_headerHeight + r.top, r.left + r.right, m_headerHeight + r.top + r.bottom};
   }
   void Markup(CInstallerLink& link, const RECT& r, const std::wstring& text, UINT id) {
-    link.Create(text.c_str(), WS_CHILD | WS_VISIBLE, r, m_hWnd, id);
+    // The text controls may reach under the button row, as on the real
+    // pages: they clip themselves to the buttons above them.
+    link.Create(text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r, m_hWnd, id);
     link.SetFont(GetFont());
     link.SetBackColor(RGB(255, 255, 255));
     link.SetLinkStyle(0);
@@ -171,7 +193,7 @@ class CSceneDlg : public CDialog {
     b.SetBackgroundColor(RGB(255, 255, 255));
     b.SetSkin(skin);
     const RECT br = b.GetWindowRect();
-    b.SetWindowPos(nullptr, left, c.bottom - 15 - (br.bottom - br.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    b.SetWindowPos(HWND_TOP, left, c.bottom - 15 - (br.bottom - br.top), 0, 0, SWP_NOSIZE);
   }
   void Separator(HDC dc, const RECT& upper, const RECT& lower) {
     CPen pen(PS_SOLID, 1, RGB(228, 234, 244));
@@ -187,6 +209,7 @@ class CSceneDlg : public CDialog {
   CSharedBitmap m_skinSlot, m_nextSlot;
   HBITMAP m_buttonSkin = nullptr, m_nextSkin = nullptr;
   CBrush m_white{RGB(255, 255, 255)};
+  bool m_focusSet = false;
 };
 
 // The start page: description, language list, picture, big Install button.
@@ -251,9 +274,8 @@ class CProgressScene : public CSceneDlg {
     m_bar.SetSkin(Premultiplied(m_fillSlot, 20999), Premultiplied(m_trackSlot, 20998));
     m_bar.SetRange32(0, 100);
     m_bar.SetPos(62);
-    wchar_t desc[1024];
-    swprintf(desc, 1024, Text(L"@page_progress_description").c_str(), L"19.2", L"31.0", L"1 min 12 sec");
-    Markup(m_desc, Dlu(22, 170, 421, 41), desc, 1001);
+    Markup(m_desc, Dlu(22, 170, 421, 41),
+           Format(Text(L"@page_progress_description"), {L"19.2", L"31.0", L"1 min 12 sec"}), 1001);
     Button(m_back, Text(L"@button_cancel"), 0, false, m_buttonSkin, 12323);
     Button(m_next, Text(L"@button_next"), 0, true, m_nextSkin, 12324);
     m_next.EnableWindow(false);
@@ -340,6 +362,7 @@ class CControlsScene : public CSceneDlg {
     // Pressed: focus and the pushed state.
     m_buttons[2].SetFocus();
     m_buttons[2].SendMessage(BM_SETSTATE, TRUE);
+    m_focusSet = true;
   }
   CInstallerLink m_h1, m_h2, m_h3;
   CSkinButton m_buttons[5];
