@@ -58,6 +58,8 @@ struct Target {
   uint32_t proxyPort = 0;
   const wchar_t* proxyUser = L"proxyuser";
   const wchar_t* proxyPassword = L"Secret-42";
+  const wchar_t* user = nullptr;
+  const wchar_t* password = nullptr;
 };
 
 // HttpOpen, every piece read, HttpClose; the first failure's code.
@@ -72,6 +74,8 @@ int Download(const Target& t, std::string* body) {
   HttpCredentials c;
   c.proxyUser = t.proxyUser;
   c.proxyPassword = t.proxyPassword;
+  c.user = t.user;
+  c.password = t.password;
   HttpStream* s = nullptr;
   int rc = HttpOpen(&e, &c, nullptr, &s);
   if (rc != 0) {
@@ -155,6 +159,33 @@ TEST(SecureOps, NtlmProxyConnectionReusedWithoutAnswer) {
   EXPECT_NE(log[before + 2].find("/redirect?"), std::string::npos);
   EXPECT_NE(log[before + 2].find("proxy-auth=NTLM "), std::string::npos);
   EXPECT_NE(log[before + 3].find("GET http://127.0.0.44:8080/bytes/20 HTTP/1.1 proxy-auth=- "), std::string::npos);
+}
+
+TEST(SecureOps, ServerChallenges) {
+  const wchar_t* user = L"proxyuser";
+  const wchar_t* pass = L"Secret-42";
+  struct {
+    const char* logPort;
+    Target target;
+    int rc;
+    size_t requests;
+  } cases[] = {
+      {"8082", {kTlsHost, 8082, L"/bytes/21", false, nullptr, 0, nullptr, nullptr, user, pass}, 0, 2},
+      {"8081", {kTlsHost, 8081, L"/bytes/22", false, nullptr, 0, nullptr, nullptr, user, pass}, 0, 3},
+      {"8081", {kTlsHost, 8081, L"/bytes/22", false, kSquid, 3128, L"proxyuser", L"Secret-42", user, pass}, 0, 3},
+      {"8083", {kTlsHost, 8083, L"/bytes/23", false, nullptr, 0, nullptr, nullptr, user, pass}, HTTP_E_AUTH, 1},
+      {"8082", {kTlsHost, 8082, L"/bytes/21", false, nullptr, 0, nullptr, nullptr, user, L"bad"}, HTTP_E_AUTH, 2},
+  };
+  for (auto& c : cases) {
+    size_t before = Logged(c.logPort).size();
+    std::string body;
+    EXPECT_EQ(Download(c.target, &body), c.rc) << c.logPort;
+    if (c.rc == 0) {
+      EXPECT_EQ(body, Pattern(body.size()));
+      EXPECT_GT(body.size(), 20u);
+    }
+    EXPECT_EQ(Logged(c.logPort).size() - before, c.requests) << c.logPort;
+  }
 }
 
 TEST(SecureOps, TransactOverHttps) {
