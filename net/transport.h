@@ -91,6 +91,17 @@ class CTransport {
   CHTTPBuffer host_;
   uint32_t port_ = 0;
   SAddrEntry* chain_ = nullptr;
+  // Bytes received ahead of the reader. Reads smaller than this buffer are
+  // served from it: ReadLine asks for one byte at a time and HttpRead for at
+  // most 32768, and under Wine every system call costs far more than copying
+  // the bytes, so one large receive serves many small reads. Fixed in size
+  // (allocated on first use), so memory never grows with the response; Close
+  // discards what it holds.
+  static constexpr size_t kReadAhead = 262144;
+  unsigned char* readAhead_ = nullptr;
+  uint32_t readPos_ = 0;
+  uint32_t readLen_ = 0;
+  int TakeReadAhead(void* buffer, int size) noexcept;
 
  private:
   size_t lastLineBytes_ = 0;

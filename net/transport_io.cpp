@@ -14,6 +14,16 @@ void FreeAddrChain(SAddrEntry* chain) noexcept {
   }
 }
 
+int CTransport::TakeReadAhead(void* buffer, int size) noexcept {
+  uint32_t avail = readLen_ - readPos_;
+  if (avail == 0 || size <= 0) return 0;
+  uint32_t n = static_cast<uint32_t>(size) < avail ? static_cast<uint32_t>(size) : avail;
+  memcpy(buffer, readAhead_ + readPos_, n);
+  readPos_ += n;
+  if (readPos_ == readLen_) readPos_ = readLen_ = 0;
+  return static_cast<int>(n);
+}
+
 int CTransport::WriteBuffered(const void* data, int length) {
   if (!data || length <= 0) return 0;
   const unsigned char* p = static_cast<const unsigned char*>(data);

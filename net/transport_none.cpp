@@ -1,11 +1,16 @@
 // Socket operations of a build without Winsock (the native build of the
 // message code): a transport there is always closed. Tests and fuzzers derive
 // from CTransport and supply their own byte source.
+#include <cstdlib>
+
 #include "net/transport.h"
 
 namespace net {
 
-CTransport::~CTransport() { FreeAddrChain(chain_); }
+CTransport::~CTransport() {
+  FreeAddrChain(chain_);
+  free(readAhead_);
+}
 
 int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) {
   if (!host) return HTTP_E_CONNECT_ARGS;

@@ -1,5 +1,6 @@
 // The transport's socket operations over non-blocking Winsock. Winsock itself
 // is started and cleaned up by the engine; a transport only lives in between.
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -117,6 +118,7 @@ CTransport::~CTransport() {
   CTransport::Close();
   FreeAddrChain(chain_);
   chain_ = nullptr;
+  free(readAhead_);
 }
 
 int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) {
@@ -168,6 +170,7 @@ void CTransport::Close() {
   ::closesocket(Sock(socket_));
   socket_ = kInvalidSocket;
   pending_ = 0;
+  readPos_ = readLen_ = 0;
 }
 
 int CTransport::Reconnect() {
@@ -209,12 +212,28 @@ int CTransport::Receive(void* buffer, int size, int* received) {
     Close();
     return HTTP_E_RECEIVE;
   }
+  if (int n = TakeReadAhead(buffer, size)) {
+    *received = n;
+    return 0;
+  }
   SOCKET s = Sock(socket_);
+  // Small reads fill the read-ahead buffer; large ones go straight into the
+  // caller's buffer.
+  if (!readAhead_ && static_cast<size_t>(size) < kReadAhead)
+    readAhead_ = static_cast<unsigned char*>(malloc(kReadAhead));  // null: direct reads
+  const bool ahead = readAhead_ && static_cast<size_t>(size) < kReadAhead;
+  char* into = ahead ? reinterpret_cast<char*>(readAhead_) : static_cast<char*>(buffer);
+  const int want = ahead ? static_cast<int>(kReadAhead) : size;
   for (;;) {
     // Data that is already there is taken without a wait; only an empty
     // socket waits, and never longer than the time-out.
-    int n = ::recv(s, static_cast<char*>(buffer), size, 0);
+    int n = ::recv(s, into, want, 0);
     if (n > 0) {
+      if (ahead) {
+        readPos_ = 0;
+        readLen_ = static_cast<uint32_t>(n);
+        n = TakeReadAhead(buffer, size);
+      }
       *received = n;
       return 0;
     }
@@ -234,6 +253,10 @@ int CTransport::ReceiveNow(void* buffer, int size, int* received) {
   if (socket_ == kInvalidSocket || !buffer || size <= 0 || !received) {
     Close();
     return HTTP_E_RECEIVE;
+  }
+  if (int n = TakeReadAhead(buffer, size)) {
+    *received = n;
+    return 0;
   }
   int n = ::recv(Sock(socket_), static_cast<char*>(buffer), size, 0);
   if (n > 0) {

@@ -307,7 +307,9 @@ TEST(Head, ContentLengthValues) {
     r.Reset();
     std::string line = std::string("Content-Length: ") + c.value + "\r\n";
     EXPECT_EQ(ParseHeaderLine(&r, line.c_str()), c.rc) << c.value;
-    if (c.rc == 0) EXPECT_EQ(r.contentLength, c.length) << c.value;
+    if (c.rc == 0) {
+      EXPECT_EQ(r.contentLength, c.length) << c.value;
+    }
   }
 }
 
