@@ -329,7 +329,7 @@ SECURITY_STATUS CSslLayer::Finish() {
   if (sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK || !cert)
     return SEC_E_CERT_UNKNOWN;
   s = CheckCertificate(cert);
-  ::CertFreeCertificateContext(cert);
+  sspi::CertFreeCertificateContext(cert);
   if (s != SEC_E_OK) {
     // Nothing produced for a peer we do not trust may leave.
     bufs_[TOKEN_OUT].Clear();
