@@ -208,6 +208,28 @@ TEST_F(SkinButtonTest, StatesFollowHoverPressFocusAndDisable) {
   EXPECT_TRUE(p.Contains(RGB(10, 20, 30)));
 }
 
+TEST_F(SkinButtonTest, FocusDrawsTheFocusRectangle) {
+  // The rectangle runs 5 pixels inside the sides, 6 below the top (plus the
+  // text offset) and 6 above the bottom.
+  button.SetTextOffset(0, 0);
+  ::SetFocus(parent.m_hWnd);
+  Pixels plain = Capture(button.m_hWnd);
+  button.SetFocus();
+  ASSERT_TRUE(button.HasFocus());
+  Pixels focused = Capture(button.m_hWnd);
+  int changedOnTop = 0, changedElsewhere = 0;
+  for (int x = 0; x < plain.width; ++x)
+    for (int y = 0; y < plain.height; ++y) {
+      if (plain.At(x, y) == focused.At(x, y)) continue;
+      const bool onFrame = (y == 6 || y == plain.height - 7) && x >= 5 && x < plain.width - 5;
+      const bool onSide = (x == 5 || x == plain.width - 6) && y >= 6 && y < plain.height - 6;
+      if (y == 6 && onFrame) ++changedOnTop;
+      if (!onFrame && !onSide) ++changedElsewhere;
+    }
+  EXPECT_GT(changedOnTop, 10);
+  EXPECT_EQ(changedElsewhere, 0);
+}
+
 TEST_F(SkinButtonTest, PressedTextMovesByTheShift) {
   const RECT client{0, 0, 120, 20};
   button.SetTextOffset(0, -4);

@@ -8,6 +8,34 @@
 
 namespace {
 
+// "Segoe UI" for this process (a renamed DejaVu Sans), registered before any
+// test runs, so that the process's face choice sees it.
+class SegoeStandIn : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::wstring path;
+    for (const char* p = NI_TEST_FACE_FILE; *p; ++p) path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
+    added = ::AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr);
+  }
+  static int added;
+};
+int SegoeStandIn::added = 0;
+const auto* const kSegoe = ::testing::AddGlobalTestEnvironment(new SegoeStandIn);
+
+TEST(StyleFont, WithSegoeUiAndAnEnglishProductEveryStyleUsesIt) {
+  ASSERT_GT(SegoeStandIn::added, 0);
+  ASSERT_TRUE(IsFontInstalled(L"Segoe UI"));
+  ASSERT_EQ(InstalledProductLanguage(), 1033);
+  EXPECT_STREQ(StyleFontFace(), L"Segoe UI");
+  for (int style = 1; style <= kStyleFontCount; ++style) {
+    CFont font;
+    CreateStyleFont(&font, style);
+    LOGFONTW lf{};
+    ASSERT_TRUE(font.GetLogFont(&lf));
+    EXPECT_STREQ(lf.lfFaceName, L"Segoe UI") << style;
+  }
+}
+
 TEST(StyleFont, EveryStyleHasItsSizeWeightAndTheCommonFields) {
   struct Row {
     int style;
@@ -93,19 +121,22 @@ TEST(FontFace, LinkedFontLanguagesNeedASystemLinkEntry) {
   // English: the first installed face, SystemLink is not consulted.
   EXPECT_EQ(ChooseStyleFace(1033, nullptr), FirstInstalled());
   ASSERT_TRUE(IsFontInstalled(L"Tahoma"));
-  // Japanese with "Segoe UI" not listed and "Tahoma" listed: Tahoma.
+  // Japanese with "Segoe UI" installed but not listed and "Tahoma" listed: Tahoma.
+  ASSERT_TRUE(IsFontInstalled(L"Segoe UI"));
   {
     LinkKey link({L"Tahoma", L"Microsoft Sans Serif"});
     EXPECT_EQ(ChooseStyleFace(1041, link.key), L"Tahoma");
     EXPECT_EQ(ChooseStyleFace(1054, link.key), L"Tahoma");
   }
-  // Listed but not installed does not count.
+  // Installed and listed: the first of the list wins.
   {
-    LinkKey link({L"Segoe UI", L"Arial"});
-    std::wstring expect = L"Microsoft Sans Serif";
-    if (IsFontInstalled(L"Segoe UI")) expect = L"Segoe UI";
-    else if (IsFontInstalled(L"Arial")) expect = L"Arial";
-    EXPECT_EQ(ChooseStyleFace(1042, link.key), expect);
+    LinkKey link({L"Tahoma", L"Segoe UI"});
+    EXPECT_EQ(ChooseStyleFace(1042, link.key), L"Segoe UI");
+  }
+  // Listed but not installed does not count.
+  if (!IsFontInstalled(L"Arial")) {
+    LinkKey link({L"Arial"});
+    EXPECT_EQ(ChooseStyleFace(1042, link.key), L"Microsoft Sans Serif");
   }
   // Nothing listed, or the key missing: the last resort.
   {
@@ -119,6 +150,9 @@ TEST(FontFace, InstalledProductLanguageDefaultsToEnglish) {
   const wchar_t* kInfo = L"Software\\Korvan\\Korvan Security\\CurrentVersion\\Info";
   ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Korvan\\Korvan Security");
   EXPECT_EQ(InstalledProductLanguage(), 1033);
+  // (The face was chosen at the first style font and stays, whatever the
+  // language reads later.)
+  const std::wstring face = StyleFontFace();
   HKEY key = nullptr;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInfo, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
                               nullptr, &key, nullptr),
@@ -131,6 +165,7 @@ TEST(FontFace, InstalledProductLanguageDefaultsToEnglish) {
 #ifdef _WIN64
   EXPECT_EQ(InstalledProductLanguage(), 1041);
 #endif
+  EXPECT_EQ(StyleFontFace(), face);
   ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Korvan\\Korvan Security");
 }
 
