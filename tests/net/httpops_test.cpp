@@ -386,3 +386,41 @@ TEST_F(Ops, MemoryStaysFlatForAnyBodySize) {
   size_t after = peak();
   EXPECT_LT(after - before, static_cast<size_t>(2 << 20)) << before << " -> " << after;
 }
+
+// ------------------------------------------------------------- leaks
+
+TEST_F(Ops, FailuresLeaveNoHandleBehind) {
+  // Every path out of an operation releases its socket. Wine reports no
+  // process handle count, but it hands out the lowest free handle: a socket
+  // made after the operations gets the same value as one made before them
+  // only when nothing was left open in between.
+  auto round = []() {
+    std::string body;
+    const wchar_t* paths[] = {L"/raw?hex=485454502f312e31204f4b0d0a0d0a",  // "HTTP/1.1 OK"
+                              L"/status?code=404&body=x", L"/noloc", L"/short?n=10&send=4",
+                              L"/chunked", L"/loop?n=11", L"/bighead?n=300"};
+    for (const wchar_t* p : paths) Fetch(At(p), &body);
+    Fetch(At(L"/", kA, kRefusedPort), &body);
+    Fetch(At(L"/", kA, kClosePort), &body);
+    HttpEndpoint e = At(L"/len");
+    HttpStream* s = nullptr;
+    if (HttpOpen(&e, nullptr, nullptr, &s) == 0) HttpClose(s);  // closed before the body
+  };
+  auto probe = []() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    closesocket(s);
+    return s;
+  };
+  round();  // first use creates what the process keeps (resolver, sockets layer)
+  SOCKET before = probe();
+  round();
+  round();
+  EXPECT_EQ(probe(), before);
+  // The probe does see an open connection.
+  HttpEndpoint e = At(L"/len");
+  HttpStream* s = nullptr;
+  ASSERT_EQ(HttpOpen(&e, nullptr, nullptr, &s), 0);
+  EXPECT_NE(probe(), before);
+  HttpClose(s);
+  EXPECT_EQ(probe(), before);
+}
