@@ -6,61 +6,25 @@
 #include <new>
 #include <string>
 
+#include "net/auth.h"
+#include "net/tls_transport.h"
 #include "sys/text.h"
 
 namespace net {
 
 namespace {
 
-enum class BodyMode { IntoBuffer, LeftForStream };
-
-// ---- Hooks for the TLS transport, the CONNECT tunnel and authentication ----
-// This build speaks plain HTTP: an https target fails as a TLS set-up failure
-// would, and challenges are returned as the codes they map to.
+// ---- TLS transport, CONNECT tunnel and authentication ----
 
 std::unique_ptr<CTransport> NewTransport() {
-  return std::unique_ptr<CTransport>(new (std::nothrow) CTransport());
+  return std::unique_ptr<CTransport>(new (std::nothrow) CTransportSSL());
 }
+
+// Every transport of this file is made by NewTransport.
+CTransportSSL& Tls(CTransport& transport) { return static_cast<CTransportSSL&>(transport); }
 
 int SetTransportTls(CTransport& transport, bool on, const char* serverHost) {
-  return on ? HTTP_E_CONNECT : 0;
-}
-
-int OpenTunnel(CTransport& transport, const HttpCredentials* credentials,
-               HttpRequestHead& head) {
-  return HTTP_E_CONNECT;
-}
-
-// One request to its end: sent again while the server asks to bypass its
-// cache; an error answer's body is read and dropped so a kept connection
-// stays usable; a good answer's body is read into the buffer or left for the
-// stream.
-int Exchange(CTransport* t, const HttpCredentials* credentials, HttpRequestHead& head,
-             const void* body, int bodyLength, HttpResponseHead* response, BodyMode mode,
-             void* buffer, int capacity, int* stored, bool reused) {
-  for (int send = 0; send < kMaxBypassSends; ++send) {
-    int rc = ExchangeOnce(t, head, body, bodyLength, response);
-    bool mapped = response->endOfHead && rc == StatusToError(response->status);
-    if (!mapped) return rc;  // the transport failed; nothing more to read
-    if (rc != 0) {
-      DrainBody(t, response);
-      CloseUnlessKeepAlive(t, *response);
-      return rc;
-    }
-    if (response->bypass) {
-      int drained = DrainBody(t, response);
-      if (drained != 0) return drained;
-      CloseUnlessKeepAlive(t, *response);
-      continue;
-    }
-    if (mode == BodyMode::IntoBuffer) {
-      rc = ReadBodyInto(t, response, buffer, capacity, stored);
-      if (rc != 0) return rc;
-      CloseUnlessKeepAlive(t, *response);
-    }
-    return 0;
-  }
-  return HTTP_E_TOO_MANY_RETRIES;
+  return Tls(transport).SetTlsMode(on ? 1 : 0, serverHost);
 }
 
 std::string Narrow(const wchar_t* text) { return text ? sys::ToAnsi(text) : std::string(); }
@@ -92,7 +56,9 @@ int RunOperationImpl(bool post, const HttpEndpoint* ep, const HttpCredentials* c
   }
   uint32_t port = ep->port;
   int scheme = ep->secure == 1 ? 1 : 0;
-  std::string proxyAuthorization;  // carried from one attempt to the next
+  // The proxy authorization carried from one attempt to the next (the
+  // server's is not carried across a redirect).
+  AuthValues carried;
 
   const void* body = post && data ? data->body : nullptr;
   int bodyLength = post && data ? static_cast<int>(data->bodyLength) : 0;
@@ -108,6 +74,8 @@ int RunOperationImpl(bool post, const HttpEndpoint* ep, const HttpCredentials* c
     int rc;
     if (proxy) {
       if (!transport->IsOpen()) {
+        // The proxy itself never gets a TLS handshake.
+        SetTransportTls(*transport, false, host.c_str());
         rc = transport->Connect(proxyHost.c_str(), ep->proxyPort, timeout);
         if (rc == HTTP_E_RESOLVE) return HTTP_E_PROXY_RESOLVE;
         if (rc == HTTP_E_CONNECT) return HTTP_E_PROXY_CONNECT;
@@ -116,6 +84,8 @@ int RunOperationImpl(bool post, const HttpEndpoint* ep, const HttpCredentials* c
         fresh = false;
       }
     } else {
+      // Set before connecting, so that Connect runs the TLS set-up itself.
+      SetTransportTls(*transport, scheme == 1, host.c_str());
       rc = transport->Connect(host.c_str(), port, timeout);
       if (rc != 0) return rc;
     }
@@ -131,30 +101,39 @@ int RunOperationImpl(bool post, const HttpEndpoint* ep, const HttpCredentials* c
     head.contentLength = post ? bodyLength : -1;
     head.connection = "Keep-Alive";
     head.proxyConnection = proxy ? "Keep-Alive" : nullptr;
-    head.proxyAuthorization = proxyAuthorization.empty() ? nullptr : proxyAuthorization.c_str();
 
     if (scheme == 1 && proxy) {
       if (fresh) {
-        rc = OpenTunnel(*transport, credentials, head);
-        proxyAuthorization = head.proxyAuthorization ? head.proxyAuthorization : "";
+        rc = OpenTunnel(&Tls(*transport), credentials, head, &carried);
         if (rc != 0) return rc;
       }
       // Inside the tunnel the request goes as to the server itself.
       head.absoluteHost = nullptr;
       head.proxyConnection = nullptr;
-      head.proxyAuthorization = nullptr;
     }
     rc = SetTransportTls(*transport, scheme == 1, host.c_str());
     if (rc != 0) return rc;
 
+    const bool tunnelled = scheme == 1 && proxy;
+    AuthValues values;
+    if (!tunnelled) values.proxy = carried.proxy;
+    // A challenge answer that closes a tunnelled connection needs the tunnel
+    // (and TLS) again before the request is repeated.
+    TunnelRoute route;
+    route.transport = &Tls(*transport);
+    route.credentials = credentials;
+    route.proxyHost = proxyHost.c_str();
+    route.proxyPort = ep->proxyPort;
+    route.timeoutSeconds = timeout;
+    route.head = &head;
+    route.carried = &carried;
+    TunnelReopen reopen{ReopenTunnel, &route};
     int stored = 0;
-    rc = Exchange(transport.get(), credentials, head, body, bodyLength, response,
-                  post ? BodyMode::IntoBuffer : BodyMode::LeftForStream, buffer, capacity,
-                  &stored, !fresh);
-    if (!(scheme == 1 && proxy)) {
-      std::string carried = head.proxyAuthorization ? head.proxyAuthorization : "";
-      proxyAuthorization.swap(carried);
-    }
+    AuthBodySink sink{buffer, capacity, &stored};
+    rc = AuthenticatedExchange(transport.get(), credentials, &head, &values, body, bodyLength, response,
+                               post ? AuthBodyMode::IntoBuffer : AuthBodyMode::LeftForStream, sink, !fresh,
+                               tunnelled ? &reopen : nullptr);
+    if (!tunnelled) carried.proxy = values.proxy;
 
     if (rc == HTTP_E_REDIRECT) {
       if (response->location.Empty()) return HTTP_E_INVALID;
