@@ -161,7 +161,6 @@ void FindBreaks(const wchar_t* token, int length, std::vector<BYTE>& breaks) {
 class Layout {
  public:
   Layout(const wchar_t* markup, bool uniscribe) : markup_(markup), uniscribe_(uniscribe) {}
-  ~Layout();
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
 
@@ -176,13 +175,16 @@ class Layout {
     int map_mode;
     int overhang;
     std::unordered_map<std::wstring, SIZE> extents;
+    int run_widths = 0;  // 0 = not checked, 1 = sums of advances match, -1 = they do not
   };
+  // Fills the extents of the words and spaces of the plain run starting at
+  // `start` from one GDI call (the run's cumulative advances).
+  void MeasureRun(HDC dc, int start);
   FontMetrics& Metrics(HDC dc);
   FontMetrics& FindMetrics(HDC dc);
   // Fonts change only when a tag runs or a trial gets its font.
   void FontsMayHaveChanged() {
     for (FontSlot& slot : slots_) slot = FontSlot{};
-    ++font_changes_;
   }
   SIZE Extent(HDC dc, const wchar_t* text, int length);
   int BreakHeight(HDC dc) { return Extent(dc, L"\n", 1).cy; }
@@ -193,24 +195,23 @@ class Layout {
   // Length of the first piece of a word that does not fit, or the whole.
   int CutWord(HDC dc, const wchar_t* word, int length, int remaining, int full);
 
-  HDC TrialDC(HDC real);
+  bool GroupHasTags(int index) const;
+  bool TrialWithTags(HDC real, LayoutState& trial, int& index, int remaining, int full);
 
   const wchar_t* markup_;
   bool uniscribe_;
-  std::unique_ptr<MemoryDC> trial_dc_;
   std::vector<std::unique_ptr<FontMetrics>> fonts_;
   struct FontSlot {
     HDC dc = nullptr;
     FontMetrics* metrics = nullptr;
   };
   std::wstring key_;  // reused for lookups
+  std::vector<INT> advances_;
+  int run_start_ = -1, run_end_ = -1;  // the last run measured
   static constexpr int kSlots = 2;
   FontSlot slots_[kSlots];
   int next_slot_ = 0;
-  unsigned font_changes_ = 0;
-  unsigned trial_synced_at_ = 0;
-  LOGFONTW trial_font_ = {};
-  bool trial_font_valid_ = false;
+
   MarkupToken token_;
   std::vector<BYTE> breaks_;
 };
@@ -248,6 +249,52 @@ SIZE Layout::Extent(HDC dc, const wchar_t* text, int length) {
   const SIZE size = MarkupTextExtent(dc, text, length);
   m.extents.emplace(key_, size);
   return size;
+}
+
+void Layout::MeasureRun(HDC dc, int start) {
+  // Only text that no script shapes: below U+0300 a string's extent is the
+  // sum of its characters' advances, which one GetTextExtentExPointW call
+  // gives for the whole run. Whether that holds for the font is checked once
+  // against GetTextExtentPoint32W of the first word.
+  constexpr int kMaxRun = 512;
+  int end = start;
+  while (end - start < kMaxRun) {
+    const wchar_t c = markup_[end];
+    if (c < 0x20 || c == L'<' || c >= 0x300) break;
+    ++end;
+  }
+  run_start_ = start;
+  run_end_ = end;
+  const int n = end - start;
+  if (n < 2) return;
+  FontMetrics& m = Metrics(dc);
+  advances_.resize(static_cast<size_t>(n));
+  SIZE total = {};
+  int fit = 0;
+  if (!::GetTextExtentExPointW(dc, markup_ + start, n, 0, &fit, advances_.data(), &total)) return;
+  const bool capped = n == kMaxRun;
+  auto width = [&](int a, int b) { return advances_[static_cast<size_t>(b - 1)] - (a > 0 ? advances_[static_cast<size_t>(a - 1)] : 0); };
+  for (int a = 0; a < n;) {
+    int b = a;
+    if (markup_[start + a] == L' ') {
+      b = a + 1;
+    } else {
+      while (b < n && markup_[start + b] != L' ') ++b;
+      if (b == n && capped) break;  // the word may go on past the run
+      if (b - a > kMarkupTokenMax) break;
+    }
+    key_.assign(markup_ + start + a, static_cast<size_t>(b - a));
+    const SIZE size = {width(a, b), total.cy};
+    if (m.run_widths == 0) {
+      const SIZE real = MarkupTextExtent(dc, key_.c_str(), b - a);
+      m.run_widths = real.cx == size.cx && real.cy == size.cy ? 1 : -1;
+      m.extents.emplace(key_, real);
+      if (m.run_widths < 0) return;
+    } else {
+      m.extents.emplace(key_, size);
+    }
+    a = b;
+  }
 }
 
 bool Layout::WrapCheck(LayoutState& s, int w, int h) {
@@ -322,6 +369,11 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
     // A word or a space.
     int length = t.length;
     bool cut = false;
+    if (t.kind == MARKUP_TOKEN_WORD && (t.start < run_start_ || t.start >= run_end_)) {
+      FontMetrics& m = Metrics(s.dc);
+      key_.assign(t.text, static_cast<size_t>(length));
+      if (m.run_widths >= 0 && m.extents.find(key_) == m.extents.end()) MeasureRun(s.dc, t.start);
+    }
     SIZE size = Extent(s.dc, t.text, length);
     int width = size.cx;
     if (t.kind == MARKUP_TOKEN_WORD && (s.flags & MARKUP_FLAG_PATH)) {
@@ -355,58 +407,64 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
   }
 }
 
+bool Layout::GroupHasTags(int index) const {
+  for (const wchar_t* p = markup_ + index; *p; ++p) {
+    if (*p == L'<') return true;
+    if (*p == L' ' || *p == L'\t' || *p == L'\r' || *p == L'\n') return false;
+  }
+  return false;
+}
+
+bool Layout::TrialWithTags(HDC real, LayoutState& trial, int& index, int remaining, int full) {
+  // The group's tags may change the font and the text colour. The trial
+  // measures in a state of its own: a saved state of the real DC (cheaper
+  // than a new DC) or, when that cannot be saved, a memory DC. Either way it
+  // starts on a copy of the current font, so that the pass's font objects
+  // stay alive, and the font the trial's tags leave behind is deleted.
+  const LOGFONTW lf = MarkupCurrentLogFont(real);
+  const int saved = ::SaveDC(real);
+  std::unique_ptr<MemoryDC> memory;
+  HDC dc = real;
+  if (!saved) {
+    memory.reset(new MemoryDC(real));
+    dc = memory->Get();
+    if (!dc) return false;
+  }
+  HFONT copy = ::CreateFontIndirectW(&lf);
+  const HGDIOBJ original = copy ? ::SelectObject(dc, copy) : nullptr;
+  if (!original) {
+    if (copy) ::DeleteObject(copy);
+    if (saved) ::RestoreDC(real, saved);
+    return false;
+  }
+  trial.dc = dc;
+  FontsMayHaveChanged();
+  PlaceTokens(trial, index, remaining, full);
+  const HGDIOBJ last = ::SelectObject(dc, original);
+  if (last && last != original) ::DeleteObject(last);
+  if (saved) ::RestoreDC(real, saved);
+  FontsMayHaveChanged();
+  return true;
+}
+
 bool Layout::WordGroup(LayoutState& s, int& index) {
   const int remaining = (s.right - s.left) - s.x;
   const int full = s.right - s.left;
-  HDC dc = TrialDC(s.dc);
-  if (!dc) return false;
   LayoutState trial = s;
-  trial.dc = dc;
   trial.x = trial.y = trial.max_x = trial.max_bottom = 0;
   trial.measure_only = 1;
   trial.trial = 1;
   int trial_index = index;
-  const unsigned before = font_changes_;
-  PlaceTokens(trial, trial_index, remaining, full);
-  if (font_changes_ != before) trial_font_ = MarkupCurrentLogFont(dc);  // what its tags left
+  if (!GroupHasTags(index)) {
+    // Without a tag nothing in the group changes the DC: the trial measures
+    // in the real one.
+    PlaceTokens(trial, trial_index, remaining, full);
+  } else if (!TrialWithTags(s.dc, trial, trial_index, remaining, full)) {
+    return false;
+  }
   if (!WrapCheck(s, trial.max_x, trial.max_bottom)) return false;
   PlaceTokens(s, index, remaining, full);
   return true;
-}
-
-HDC Layout::TrialDC(HDC real) {
-  // One measuring DC serves every trial of the pass. Each trial must start
-  // with the real DC's current font; the font object is only made again
-  // when the one the last trial left selected differs.
-  if (!trial_dc_) {
-    trial_dc_.reset(new MemoryDC(real));
-    if (!trial_dc_->Get()) return nullptr;
-    trial_font_valid_ = false;
-  }
-  HDC dc = trial_dc_->Get();
-  if (!dc) return nullptr;
-  // Without a tag since the last trial began, both DCs still hold the fonts
-  // they held then, which were equal.
-  if (trial_font_valid_ && font_changes_ == trial_synced_at_) return dc;
-  const LOGFONTW lf = MarkupCurrentLogFont(real);
-  if (!trial_font_valid_ || std::memcmp(&lf, &trial_font_, sizeof(lf)) != 0) {
-    HFONT font = ::CreateFontIndirectW(&lf);
-    if (!font) return nullptr;
-    HGDIOBJ old = ::SelectObject(dc, font);
-    if (trial_font_valid_ && old) ::DeleteObject(old);
-    trial_font_ = lf;
-    trial_font_valid_ = true;
-    FontsMayHaveChanged();
-  }
-  trial_synced_at_ = font_changes_;
-  return dc;
-}
-
-Layout::~Layout() {
-  if (trial_dc_ && trial_dc_->Get() && trial_font_valid_) {
-    HGDIOBJ font = ::SelectObject(trial_dc_->Get(), ::GetStockObject(SYSTEM_FONT));
-    if (font) ::DeleteObject(font);
-  }
 }
 
 void Layout::Run(LayoutState& s) {
