@@ -603,3 +603,24 @@ TEST_F(Control, MarginsAndLeadingImageShapeTheTextRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Control, VerticalAlignmentMovesTheText) {
+  Open(L"<A>x</A>", 100, 60);
+  const RECT c = dlg_.link.GetClientRect();
+  RECT first;
+  dlg_.link.GetLinkRects(0, &first, nullptr, nullptr);
+  const int lh = first.bottom - first.top;
+  EXPECT_EQ(first.top, 0);
+  dlg_.link.SetLinkStyle(LINKSTYLE_VALIGN_BOTTOM);
+  Paint();
+  dlg_.link.GetLinkRects(0, &first, nullptr, nullptr);
+  EXPECT_EQ(first.bottom, c.bottom);
+  dlg_.link.SetLinkStyle(LINKSTYLE_VALIGN_CENTER);
+  Paint();
+  dlg_.link.GetLinkRects(0, &first, nullptr, nullptr);
+  EXPECT_EQ(first.top, (c.bottom - lh) / 2);
+}
+
+}  // namespace
