@@ -12,12 +12,11 @@ namespace net {
 
 class CTransportSSL : public CTransport {
  public:
-  // Handshake tokens and records leave in pieces of this size.
+  // Handshake tokens and records leave in pieces of this size, and raw reads
+  // take at most this much, straight into the layer's buffer (decrypted data
+  // waits there, so one-byte line reads are served from memory).
   static constexpr int kSendPiece = 2048;
-  // Raw reads take up to this much straight into the layer's buffer: at
-  // 2048 bytes a read, the read calls themselves bounded a download to about
-  // a third of the rate of the system's own HTTP client.
-  static constexpr int kReadPiece = 65536;
+  static constexpr int kReadPiece = 2048;
 
   CTransportSSL() noexcept = default;
   ~CTransportSSL() override;
