@@ -624,3 +624,25 @@ TEST_F(Control, VerticalAlignmentMovesTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Control, HandCursorOverLinksOnly) {
+  Open(kTwoLinks);
+  HWND link = dlg_.link.m_hWnd;
+  POINT pt = LinkPoint(0);
+  ::ClientToScreen(link, &pt);
+  ::SetCursorPos(pt.x, pt.y);
+  EXPECT_TRUE(::SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link),
+                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
+  const RECT c = dlg_.link.GetClientRect();
+  POINT off = {c.right - 2, c.bottom - 2};
+  ::ClientToScreen(link, &off);
+  ::SetCursorPos(off.x, off.y);
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  ::SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_NE(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
+}
+
+}  // namespace
