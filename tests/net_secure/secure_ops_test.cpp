@@ -175,16 +175,24 @@ TEST(SecureOps, ServerChallenges) {
       {"8081", {kTlsHost, 8081, L"/bytes/22", false, kSquid, 3128, L"proxyuser", L"Secret-42", user, pass}, 0, 3},
       {"8083", {kTlsHost, 8083, L"/bytes/23", false, nullptr, 0, nullptr, nullptr, user, pass}, HTTP_E_AUTH, 1},
       {"8082", {kTlsHost, 8082, L"/bytes/21", false, nullptr, 0, nullptr, nullptr, user, L"bad"}, HTTP_E_AUTH, 2},
+      // The server closes with its challenge: the tunnel is opened again.
+      {nullptr, {kTlsHost, 4431, L"/basic-close/24", true, kSquid, 3128, L"proxyuser", L"Secret-42", user, pass}, 0, 0},
+      {nullptr, {kTlsHost, 4431, L"/basic-close/25", true, nullptr, 0, nullptr, nullptr, user, pass}, 0, 0},
+      {nullptr, {kTlsHost, 4431, L"/basic-close/26", true, kNtlm, 3101, L"proxyuser", L"Secret-42", user, pass}, 0, 0},
+      {nullptr, {kTlsHost, 4431, L"/basic-close/5", true, kSquid, 3128, L"proxyuser", L"Secret-42", user, L"x"},
+       HTTP_E_AUTH, 0},
   };
   for (auto& c : cases) {
-    size_t before = Logged(c.logPort).size();
+    size_t before = c.logPort ? Logged(c.logPort).size() : 0;
     std::string body;
-    EXPECT_EQ(Download(c.target, &body), c.rc) << c.logPort;
+    EXPECT_EQ(Download(c.target, &body), c.rc) << (c.logPort ? c.logPort : "") << c.target.path;
     if (c.rc == 0) {
       EXPECT_EQ(body, Pattern(body.size()));
       EXPECT_GT(body.size(), 20u);
     }
-    EXPECT_EQ(Logged(c.logPort).size() - before, c.requests) << c.logPort;
+    if (c.logPort) {
+      EXPECT_EQ(Logged(c.logPort).size() - before, c.requests) << c.logPort;
+    }
   }
 }
 

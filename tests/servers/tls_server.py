@@ -18,12 +18,14 @@ path says otherwise):
   /alert/N        Content-Length N, a tenth of it, then a closing alert
   /cut/N          Content-Length N, a tenth of it, then TCP close without alert
   /redirect?URL   302 with Location URL
+  /basic-close/N  401 (Basic) and close until the right credentials come, then N bytes
   /echo           the request head as the body
   /stream/N       N body bytes made and sent a megabyte at a time (benchmarks)
 Every request head is appended to the log file (default $NI_LOG_DIR/tls_server.log).
 The certificates are read from $NI_BUILD_DIR/testca (made by tls_ca.sh if missing).
 """
 import argparse
+import base64
 import os
 import socket
 import ssl
@@ -197,6 +199,16 @@ def respond(conn, head, rest):
             conn.flush()
             time.sleep(0.5)
         return False, b""
+    elif verb == "basic-close":
+        # Asks for Basic credentials and hangs up with the challenge, so that
+        # a client behind a proxy has to open its tunnel again.
+        want = "Basic " + base64.b64encode(b"proxyuser:Secret-42").decode()
+        if headers.get("authorization") != want:
+            keep = False
+            conn.send(head_for("401 Unauthorized", 'WWW-Authenticate: Basic realm="tls"\r\n', 0))
+            return False, b""
+        body = body_bytes(arg)
+        conn.send(head_for("200 OK", "", len(body)) + body)
     elif verb == "redirect":
         conn.send(head_for("302 Found", "Location: %s\r\n" % query, 0))
     elif verb == "echo":
