@@ -361,8 +361,8 @@ def main():
     ARGS = ap.parse_args()
     # One log per run: what an earlier run wrote must not count.
     open(ARGS.log or os.path.join(os.environ.get("NI_LOG_DIR", "."), "ntlm_proxy.log"), "w").close()
-    for spec in ARGS.listen:
-        addr, port, mode = spec.split(":")
+    for entry in ARGS.listen:
+        addr, port, mode = entry.split(":")
         s = socket.socket()
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         s.bind((addr, int(port)))

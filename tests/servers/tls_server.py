@@ -300,8 +300,8 @@ def main():
     subprocess.run(["bash", os.path.join(HERE, "tls_ca.sh"), certdir], check=True)
     log = a.log or os.path.join(os.environ.get("NI_LOG_DIR", "."), "tls_server.log")
     lock = threading.Lock()
-    for spec in a.listen:
-        addr, port, kind = spec.split(":")
+    for entry in a.listen:
+        addr, port, kind = entry.split(":")
         ctx = make_ctx(certdir, "good" if kind in ("trunc", "plain") else kind)
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
