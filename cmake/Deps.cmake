@@ -13,7 +13,9 @@ else()
 endif()
 
 if(NI_WINDOWS)
-  # zlib from libz-mingw-w64-dev.
+  # zlib from libz-mingw-w64-dev, the static archive: the exe imports only
+  # system DLLs, and the package also ships zlib1.dll with its import library.
+  set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
   # libpng from Debian's source package, built once per build tree.
   set(NI_LIBPNG_PREFIX ${CMAKE_BINARY_DIR}/_deps/libpng)
