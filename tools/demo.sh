@@ -5,7 +5,7 @@
 # Until the wizard window exists this runs the console walk-through (netdemo:
 # texts, version request, package download and check) against the demo
 # service, then shows the user-interface gallery on a virtual display and
-# saves its screenshots under build/i686/demo/.
+# saves its screenshots under build/i686/demo/screenshots/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,7 +15,7 @@ build=build/i686
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=(netdemo)
-grep -q '^build tools/gallery/gallery.exe' "$build/build.ninja" && targets+=(gallery)
+grep -q '^build tools/gallery/ni_gallery.exe' "$build/build.ninja" && targets+=(ni_gallery)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 demo=$root/$build/demo
@@ -29,7 +29,6 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
   timeout 30 wineserver -k 2>/dev/null || true
-  bash tests/harness/xvfb.sh stop "$demo" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
@@ -42,14 +41,12 @@ pids+=($!)
 read -r -t 15 ready <"$fifo" || { echo "the demo vendor service did not start" >&2; exit 1; }
 echo "demo vendor service: $ready"
 
-bash tests/harness/xvfb.sh start "$demo" >/dev/null
-export DISPLAY=$(cat "$demo/xvfb.display")
-
+unset DISPLAY
 echo "--- netdemo"
 timeout 120 wine "$build/tools/demo/netdemo.exe" $host
 
-if [ -x tools/gallery/shoot.sh ] && [ -f "$build/tools/gallery/gallery.exe" ]; then
-  echo "--- gallery"
-  NI_GALLERY_OUT=$demo/screenshots timeout 300 bash tools/gallery/shoot.sh "$build/tools/gallery/gallery.exe" "$demo/screenshots"
-  echo "screenshots: $demo/screenshots"
+if [ -f tools/gallery/shoot.sh ] && [ -f "$build/tools/gallery/ni_gallery.exe" ]; then
+  echo "--- gallery (screenshots of every scene on a virtual display)"
+  timeout 600 bash tools/gallery/shoot.sh "$build" "$demo/screenshots"
+  ls "$demo/screenshots"
 fi
