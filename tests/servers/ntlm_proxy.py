@@ -365,7 +365,15 @@ def main():
         addr, port, mode = entry.split(":")
         s = socket.socket()
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind((addr, int(port)))
+        # A listener of an earlier run may still be going away.
+        for attempt in range(50):
+            try:
+                s.bind((addr, int(port)))
+                break
+            except OSError:
+                if attempt == 49:
+                    raise
+                time.sleep(0.1)
         s.listen(16)
         threading.Thread(target=listener, args=(s, port, mode), daemon=True).start()
     print("READY", flush=True)

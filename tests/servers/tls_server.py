@@ -305,7 +305,15 @@ def main():
         ctx = make_ctx(certdir, "good" if kind in ("trunc", "plain") else kind)
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind((addr, int(port)))
+        # A listener of an earlier run may still be going away.
+        for attempt in range(50):
+            try:
+                s.bind((addr, int(port)))
+                break
+            except OSError:
+                if attempt == 49:
+                    raise
+                time.sleep(0.1)
         s.listen(32)
         threading.Thread(target=listener, args=(s, kind, ctx, log, lock), daemon=True).start()
     print("READY", flush=True)
