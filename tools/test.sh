@@ -13,6 +13,16 @@ jobs=${NI_JOBS:-$(nproc)}
 
 [ "${NI_SKIP_SETUP:-0}" = 1 ] || bash tools/setup-deps.sh
 
+# One line per target: the gtest cases and fuzz runs behind ctest's counts.
+summary() {
+  local log=$2
+  [ -f "$log" ] || return 0
+  local cases fuzz
+  cases=$(grep -hoE '^\[  PASSED  \] [0-9]+' "$log" | awk '{s+=$4} END{print s+0}')
+  fuzz=$(grep -hoE '^stat::number_of_executed_units: [0-9]+' "$log" | awk '{s+=$2; n++} END{if (n) printf "; %d fuzzers ran %d inputs", n, s}')
+  echo "=== $1: $cases test cases passed in gtest programs$fuzz"
+}
+
 status=0
 for t in "${targets[@]}"; do
   dir=build/$t
@@ -25,6 +35,9 @@ for t in "${targets[@]}"; do
   esac
   cmake --build "$dir" -j "$jobs"
   echo "=== $t: tests"
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600) || status=1
+  rc=0
+  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600) || rc=1
+  [ $rc = 0 ] || status=1
+  summary "$t" "$dir/Testing/Temporary/LastTest.log"
 done
 exit $status
