@@ -9,14 +9,14 @@
 #include "tests/gui_bitmaps/imagegen.h"
 
 using imagegen::Bytes;
-using imagegen::GifSpec;
+using imagegen::GifShape;
 
 namespace {
 
 const std::vector<std::uint32_t> kFour = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
 
-GifSpec Basic(int w, int h, const std::vector<std::uint32_t>& table) {
-  GifSpec s;
+GifShape Basic(int w, int h, const std::vector<std::uint32_t>& table) {
+  GifShape s;
   s.width = w;
   s.height = h;
   s.globalTable = table;
@@ -28,7 +28,7 @@ GifSpec Basic(int w, int h, const std::vector<std::uint32_t>& table) {
   return s;
 }
 
-std::vector<std::uint32_t> Expected(const GifSpec& s) {
+std::vector<std::uint32_t> Expected(const GifShape& s) {
   const auto& t = s.frame.localTable.empty() ? s.globalTable : s.frame.localTable;
   std::vector<std::uint32_t> px;
   for (auto i : s.frame.indices) px.push_back(t[i]);
@@ -42,61 +42,61 @@ bool Decode(const Bytes& b, SGifImage* img) { return DecodeGifPixels(b.data(), b
 TEST(GifDecode, AcceptedLayoutsGiveTheEncodedPixels) {
   struct Case {
     const char* name;
-    GifSpec spec;
+    GifShape shape;
   };
   std::vector<Case> cases;
   cases.push_back({"global table", Basic(5, 3, kFour)});
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.signature = "GIF87a";
     cases.push_back({"GIF87a", s});
   }
   {
     // The local table replaces the global one.
-    GifSpec s = Basic(6, 2, kFour);
+    GifShape s = Basic(6, 2, kFour);
     s.frame.localTable = {0xABCDEF, 0x010203, 0xFFFFFF, 0x000000};
     cases.push_back({"local table", s});
   }
   {
-    GifSpec s = Basic(6, 2, kFour);
+    GifShape s = Basic(6, 2, kFour);
     s.globalTable.clear();
     s.frame.localTable = kFour;
     cases.push_back({"local table only", s});
   }
   {
     // Transparency is ignored: the transparent index keeps its colour.
-    GifSpec s = Basic(3, 3, kFour);
+    GifShape s = Basic(3, 3, kFour);
     s.extensions = imagegen::GraphicControl(1);
     cases.push_back({"graphic control with transparency", s});
   }
   {
-    GifSpec s = Basic(3, 3, kFour);
+    GifShape s = Basic(3, 3, kFour);
     s.extensions = imagegen::Comment(std::string(600, 'c'), 200);
     Bytes more = imagegen::GraphicControl(0);
     s.extensions.insert(s.extensions.end(), more.begin(), more.end());
     cases.push_back({"comment of several sub-blocks", s});
   }
   {
-    GifSpec s = Basic(2, 2, {0x111111, 0x222222});
+    GifShape s = Basic(2, 2, {0x111111, 0x222222});
     cases.push_back({"two colours", s});
   }
   {
-    GifSpec s = Basic(16, 16, kFour);
+    GifShape s = Basic(16, 16, kFour);
     s.frame.clearEvery = 5;
     cases.push_back({"clear codes in the middle", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.trailer = false;
     cases.push_back({"no trailer", s});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SGifImage img;
-    ASSERT_TRUE(Decode(imagegen::MakeGif(c.spec), &img));
-    EXPECT_EQ(img.width, c.spec.width);
-    EXPECT_EQ(img.height, c.spec.height);
-    EXPECT_EQ(img.pixels, Expected(c.spec));
+    ASSERT_TRUE(Decode(imagegen::MakeGif(c.shape), &img));
+    EXPECT_EQ(img.width, c.shape.width);
+    EXPECT_EQ(img.height, c.shape.height);
+    EXPECT_EQ(img.pixels, Expected(c.shape));
   }
 }
 
@@ -104,7 +104,7 @@ TEST(GifDecode, LongStreamsGrowTheCodesToTwelveBitsAndResetTheTable) {
   // Noise over 256 colours fills the 4096-entry table several times.
   std::vector<std::uint32_t> table(256);
   for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint32_t>(i * 0x010305) & 0xFFFFFF;
-  GifSpec s = Basic(120, 90, table);
+  GifShape s = Basic(120, 90, table);
   std::mt19937 rng(7);
   for (auto& v : s.frame.indices) v = static_cast<std::uint8_t>(rng() % 256);
   SGifImage img;
@@ -117,7 +117,7 @@ TEST(GifDecode, LongStreamsGrowTheCodesToTwelveBitsAndResetTheTable) {
   EXPECT_EQ(img.pixels, Expected(s));
 
   // Long runs make long strings and the code-equals-next case.
-  GifSpec r = Basic(200, 50, kFour);
+  GifShape r = Basic(200, 50, kFour);
   for (size_t i = 0; i < r.frame.indices.size(); ++i)
     r.frame.indices[i] = static_cast<std::uint8_t>((i / 97) % 4);
   ASSERT_TRUE(Decode(imagegen::MakeGif(r), &img));
@@ -127,58 +127,58 @@ TEST(GifDecode, LongStreamsGrowTheCodesToTwelveBitsAndResetTheTable) {
 TEST(GifDecode, RefusedLayouts) {
   struct Case {
     const char* name;
-    GifSpec spec;
+    GifShape shape;
   };
   std::vector<Case> cases;
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.frame.interlaced = true;
     cases.push_back({"interlaced", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.frame.left = 1;
     cases.push_back({"offset frame", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.frame.top = 2;
     cases.push_back({"frame lower down", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.width = 5;
     cases.push_back({"frame narrower than the screen", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.globalTable.clear();
     cases.push_back({"no colour table", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.signature = "GIF88a";
     cases.push_back({"unknown version", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.frame.extraCodes = 3;
     cases.push_back({"more pixels than the image holds", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.frame.earlyEnd = true;
     cases.push_back({"fewer pixels than the image holds", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.frame.indices[5] = 3;
     s.globalTable.resize(2);  // index 3 is outside a two-entry table
     s.frame.minCodeSize = 2;
     cases.push_back({"index outside the colour table", s});
   }
   {
-    GifSpec s = Basic(4, 4, kFour);
+    GifShape s = Basic(4, 4, kFour);
     s.frame.minCodeSize = 9;
     cases.push_back({"minimum code size above 8", s});
   }
@@ -186,14 +186,14 @@ TEST(GifDecode, RefusedLayouts) {
     SCOPED_TRACE(c.name);
     SGifImage img;
     img.width = 99;
-    EXPECT_FALSE(Decode(imagegen::MakeGif(c.spec), &img));
+    EXPECT_FALSE(Decode(imagegen::MakeGif(c.shape), &img));
     EXPECT_EQ(img.width, 0);
     EXPECT_TRUE(img.pixels.empty());
   }
 }
 
 TEST(GifDecode, EveryTruncationIsRefused) {
-  GifSpec s = Basic(9, 7, kFour);
+  GifShape s = Basic(9, 7, kFour);
   s.extensions = imagegen::Comment("made by the test", 5);
   s.trailer = false;  // so the last byte cut is a data byte
   const Bytes full = imagegen::MakeGif(s);
@@ -210,13 +210,13 @@ TEST(GifDecode, ScreenLimitsAndJunk) {
   EXPECT_FALSE(DecodeGifPixels(nullptr, 100, &img));
   EXPECT_FALSE(DecodeGifPixels("GIF89a", 6, &img));
   EXPECT_FALSE(DecodeGifPixels("GIF89a", 6, nullptr));
-  GifSpec zero = Basic(1, 1, kFour);
+  GifShape zero = Basic(1, 1, kFour);
   zero.width = 0;
   zero.frame.width = 0;
   zero.frame.indices.clear();
   EXPECT_FALSE(Decode(imagegen::MakeGif(zero), &img));
   // A screen of 65535 x 65535 is refused before any pixel memory is taken.
-  GifSpec huge = Basic(1, 1, kFour);
+  GifShape huge = Basic(1, 1, kFour);
   huge.width = huge.height = huge.frame.width = huge.frame.height = 65535;
   EXPECT_FALSE(Decode(imagegen::MakeGif(huge), &img));
   // An unknown block type after the screen.

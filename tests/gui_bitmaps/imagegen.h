@@ -24,7 +24,7 @@ struct GifFrame {
   bool keepFullTable = false;              // no clear when the table is full
 };
 
-struct GifSpec {
+struct GifShape {
   const char* signature = "GIF89a";
   int width = 0, height = 0;
   std::vector<std::uint32_t> globalTable;
@@ -118,7 +118,7 @@ inline Bytes LzwEncode(const std::vector<std::uint8_t>& in, int minBits, int cle
   return out;
 }
 
-inline Bytes MakeGif(const GifSpec& s) {
+inline Bytes MakeGif(const GifShape& s) {
   Bytes b(s.signature, s.signature + 6);
   PutWord(&b, static_cast<unsigned>(s.width));
   PutWord(&b, static_cast<unsigned>(s.height));

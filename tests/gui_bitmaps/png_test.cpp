@@ -12,7 +12,7 @@
 #include "tests/gui_bitmaps/pngmake.h"
 
 using pngmake::Bytes;
-using pngmake::Spec;
+using pngmake::Shape;
 
 namespace {
 
@@ -46,8 +46,8 @@ struct Bitmap {
   ~Bitmap() { if (h) ::DeleteObject(h); }
 };
 
-Spec Rgb(int w, int h, bool alpha) {
-  Spec s;
+Shape Rgb(int w, int h, bool alpha) {
+  Shape s;
   s.width = w;
   s.height = h;
   s.colour = alpha ? pngmake::kRgba : pngmake::kRgb;
@@ -63,7 +63,7 @@ Spec Rgb(int w, int h, bool alpha) {
 }
 
 // Expected BGR(A) of pixel (x, y) of Rgb().
-void RgbAt(const Spec& s, int x, int y, unsigned char out[4]) {
+void RgbAt(const Shape& s, int x, int y, unsigned char out[4]) {
   const int ch = s.Channels();
   const unsigned char* p = &s.samples[(static_cast<size_t>(y) * s.width + x) * ch];
   out[0] = p[2];
@@ -78,7 +78,7 @@ TEST(PngDecode, RgbAndRgbaComeOutBgrAndUpright) {
   for (bool alpha : {false, true}) {
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE(std::string(alpha ? "RGBA" : "RGB") + (interlaced ? " interlaced" : ""));
-      Spec s = Rgb(5, 9, alpha);  // odd width: 24-bit rows need padding
+      Shape s = Rgb(5, 9, alpha);  // odd width: 24-bit rows need padding
       s.interlaced = interlaced;
       const Bytes png = pngmake::Make(s);
       Bitmap b(DecodePng(png.data(), png.size()));
@@ -106,7 +106,7 @@ TEST(PngDecode, RgbAndRgbaComeOutBgrAndUpright) {
 }
 
 TEST(PngDecode, PaletteGivesRgbOrRgbaWhenItHasTransparency) {
-  Spec s;
+  Shape s;
   s.width = 3;
   s.height = 2;
   s.colour = pngmake::kPalette;
@@ -116,7 +116,7 @@ TEST(PngDecode, PaletteGivesRgbOrRgbaWhenItHasTransparency) {
                                     {0, 255, 128}, {200, 100, 50}, {10, 20, 30}};
   for (bool trns : {false, true}) {
     SCOPED_TRACE(trns ? "with tRNS" : "opaque");
-    Spec t = s;
+    Shape t = s;
     if (trns) t.trns = {0, 128};  // third entry has no value: opaque
     const Bytes png = pngmake::Make(t);
     Bitmap b(DecodePng(png.data(), png.size()));
@@ -135,7 +135,7 @@ TEST(PngDecode, PaletteGivesRgbOrRgbaWhenItHasTransparency) {
     }
   }
   // Palette images of fewer bits are expanded the same way.
-  Spec low;
+  Shape low;
   low.width = 9;
   low.height = 1;
   low.depth = 1;
@@ -161,7 +161,7 @@ TEST(PngDecode, GreyGivesEightBitsWithAGreyPalette) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
-    Spec s;
+    Shape s;
     s.width = 6;
     s.height = 1;
     s.depth = c.depth;
@@ -189,7 +189,7 @@ TEST(PngDecode, GreyGivesEightBitsWithAGreyPalette) {
 }
 
 TEST(PngDecode, GreyWithAlphaBecomesRgba) {
-  Spec s;
+  Shape s;
   s.width = 2;
   s.height = 2;
   s.colour = pngmake::kGreyAlpha;
@@ -211,7 +211,7 @@ TEST(PngDecode, GreyWithAlphaBecomesRgba) {
 TEST(PngDecode, SixteenBitSamplesAreRefused) {
   for (pngmake::Colour c : {pngmake::kGrey, pngmake::kRgb, pngmake::kRgba, pngmake::kGreyAlpha}) {
     SCOPED_TRACE(c);
-    Spec s;
+    Shape s;
     s.width = 2;
     s.height = 2;
     s.depth = 16;
@@ -284,7 +284,7 @@ TEST(LoadPngFile, FailuresLeaveTheObjectEmpty) {
   const std::wstring deep = TempPath(L"ni_deep_test.png");
   ASSERT_TRUE(WriteFileBytes(empty, Bytes()));
   ASSERT_TRUE(WriteFileBytes(junk, Bytes(100, 0x42)));
-  Spec s16;
+  Shape s16;
   s16.width = s16.height = 1;
   s16.depth = 16;
   s16.colour = pngmake::kRgb;
@@ -303,7 +303,7 @@ TEST(LoadPngFile, FailuresLeaveTheObjectEmpty) {
 }
 
 TEST(Premultiply, EveryChannelBecomesValueTimesAlphaOver255) {
-  Spec s;
+  Shape s;
   s.width = 4;
   s.height = 3;
   s.colour = pngmake::kRgba;

@@ -14,7 +14,7 @@ using Bytes = std::vector<unsigned char>;
 
 enum Colour { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
 
-struct Spec {
+struct Shape {
   int width = 0, height = 0;
   int depth = 8;
   Colour colour = kRgb;
@@ -66,7 +66,7 @@ inline void PutSample(unsigned char* row, size_t index, int depth, unsigned v) {
 }
 
 // Filtered (filter 0) scanlines, pass by pass when interlaced.
-inline Bytes Scanlines(const Spec& s) {
+inline Bytes Scanlines(const Shape& s) {
   Bytes raw;
   const size_t stride = s.RowBytes(s.width);
   const int ch = s.Channels();
@@ -102,7 +102,7 @@ inline Bytes Scanlines(const Spec& s) {
   return raw;
 }
 
-inline Bytes Make(const Spec& s) {
+inline Bytes Make(const Shape& s) {
   Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes ihdr;
   Put32(&ihdr, static_cast<std::uint32_t>(s.width));

@@ -15,8 +15,8 @@ import subprocess
 import sys
 import time
 
-def start_server(spec, env, src):
-    argv = shlex.split(spec)
+def start_server(command, env, src):
+    argv = shlex.split(command)
     script = argv[0] if os.path.isabs(argv[0]) else os.path.join(src, argv[0])
     p = subprocess.Popen([sys.executable, script] + argv[1:], stdout=subprocess.PIPE,
                          stdin=subprocess.DEVNULL, env=env, start_new_session=True, text=True)
@@ -33,7 +33,7 @@ def start_server(spec, env, src):
         elif p.poll() is not None:
             break
     stop(p)
-    raise SystemExit(f"wine_run: server did not become ready: {spec}")
+    raise SystemExit(f"wine_run: server did not become ready: {command}")
 
 def stop(p):
     if p.poll() is None:
@@ -73,8 +73,8 @@ def main():
     env["NI_LOG_DIR"] = logdir
     servers = []
     try:
-        for spec in filter(None, (s.strip() for s in env.get("NI_SERVERS", "").split("|"))):
-            servers.append(start_server(spec, env, src))
+        for command in filter(None, (s.strip() for s in env.get("NI_SERVERS", "").split("|"))):
+            servers.append(start_server(command, env, src))
         p = subprocess.Popen(["wine"] + sys.argv[1:], env=env, start_new_session=True)
         try:
             return p.wait(timeout)
