@@ -132,7 +132,7 @@ int NtlmAuthorization(AuthValues* values, const HttpRequestHead& head, CTranspor
     const CChallengeList& list = proxy ? response->proxyChallenges : response->serverChallenges;
     const char* challenge = nullptr;
     for (int i = 0; i < list.Count() && !challenge; ++i) {
-      const char* t = list.At(i).Text();
+      const char* t = TextOf(list.At(i));
       while (ChallengeBlank(*t)) ++t;
       if (ChallengeSchemeIs(t, "NTLM")) challenge = ChallengeData(t);
     }

@@ -26,7 +26,7 @@ int ChooseChallenge(const CChallengeList& list, std::string* data) {
   int best = AUTH_SCHEME_NONE;
   const char* bestText = nullptr;
   for (int i = 0; i < list.Count(); ++i) {
-    const char* text = list.At(i).Text();
+    const char* text = TextOf(list.At(i));
     while (ChallengeBlank(*text)) ++text;
     int scheme = AUTH_SCHEME_NONE;
     if (ChallengeSchemeIs(text, "NTLM")) scheme = AUTH_SCHEME_NTLM;

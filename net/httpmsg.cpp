@@ -64,10 +64,15 @@ void HeaderValue(const char* line, size_t nameLen, const char** value, size_t* l
   *len = n;
 }
 
+// Text onto text: the buffer keeps one NUL-terminated string.
+bool Put(CHTTPBuffer& b, const char* text) { return b.AppendCString(text) >= 0; }
+// Bytes onto bytes, for texts built a character at a time (DetachText ends them).
+bool PutBytes(CHTTPBuffer& b, const char* text, size_t n) { return b.Append(text, n) >= 0; }
+
 bool AppendDecimal(CHTTPBuffer& b, uint32_t v) {
   char text[16];
   snprintf(text, sizeof(text), "%lu", static_cast<unsigned long>(v));
-  return b.AppendText(text);
+  return Put(b, text);
 }
 
 // Chunk size as "%x" reads it: white space, an optional 0x, hex digits; the
@@ -108,13 +113,14 @@ bool StartsWithNoCase(const char* text, const char* prefix) noexcept {
 
 bool CChallengeList::Add(const char* text, size_t length) {
   if (count_ >= kMax) return false;
-  if (!items_[count_].Assign(text, length)) return false;
+  if (!SetText(&items_[count_], text, length)) return false;
   ++count_;
   return true;
 }
 
 void CChallengeList::Clear() noexcept {
-  for (int i = 0; i < count_; ++i) items_[i].Free();
+  // A response's challenges must not hold memory beyond it.
+  for (int i = 0; i < count_; ++i) items_[i] = CHTTPBuffer();
   count_ = 0;
 }
 
@@ -141,38 +147,38 @@ HttpText ComposeRequest(const HttpRequestHead& h) {
     if (HasCrLf(t)) return HttpText();
 
   CHTTPBuffer b;
-  bool ok = b.AppendText(h.method) && b.AppendText(" ");
+  bool ok = Put(b, h.method) && Put(b, " ");
   if (Present(h.absoluteHost)) {
     const char* scheme = h.scheme == 0 ? "http://" : h.scheme == 1 ? "https://" : "";
-    ok = ok && b.AppendText(scheme) && b.AppendText(h.absoluteHost) && b.AppendText(":") &&
+    ok = ok && Put(b, scheme) && Put(b, h.absoluteHost) && Put(b, ":") &&
          AppendDecimal(b, h.port);
   }
-  if (Present(h.path)) ok = ok && b.AppendText(h.path);
-  if (Present(h.query)) ok = ok && b.AppendText("?") && b.AppendText(h.query);
-  ok = ok && b.AppendText(" HTTP/1.1\r\n");
-  ok = ok && b.AppendText("Host: ") && b.AppendText(h.host) && b.AppendText(":") &&
-       AppendDecimal(b, h.port) && b.AppendText("\r\n");
+  if (Present(h.path)) ok = ok && Put(b, h.path);
+  if (Present(h.query)) ok = ok && Put(b, "?") && Put(b, h.query);
+  ok = ok && Put(b, " HTTP/1.1\r\n");
+  ok = ok && Put(b, "Host: ") && Put(b, h.host) && Put(b, ":") &&
+       AppendDecimal(b, h.port) && Put(b, "\r\n");
   if (Present(h.contentType))
-    ok = ok && b.AppendText("Content-Type: ") && b.AppendText(h.contentType) &&
-         b.AppendText("\r\n");
+    ok = ok && Put(b, "Content-Type: ") && Put(b, h.contentType) &&
+         Put(b, "\r\n");
   if (h.contentLength >= 0)
-    ok = ok && b.AppendText("Content-Length: ") &&
-         AppendDecimal(b, static_cast<uint32_t>(h.contentLength)) && b.AppendText("\r\n");
+    ok = ok && Put(b, "Content-Length: ") &&
+         AppendDecimal(b, static_cast<uint32_t>(h.contentLength)) && Put(b, "\r\n");
   if (Present(h.connection))
-    ok = ok && b.AppendText("Connection: ") && b.AppendText(h.connection) &&
-         b.AppendText("\r\n");
+    ok = ok && Put(b, "Connection: ") && Put(b, h.connection) &&
+         Put(b, "\r\n");
   if (Present(h.proxyConnection))
-    ok = ok && b.AppendText("Proxy-Connection: ") && b.AppendText(h.proxyConnection) &&
-         b.AppendText("\r\n");
+    ok = ok && Put(b, "Proxy-Connection: ") && Put(b, h.proxyConnection) &&
+         Put(b, "\r\n");
   if (h.authorization && strchr(h.authorization, ' '))
-    ok = ok && b.AppendText("Authorization: ") && b.AppendText(h.authorization) &&
-         b.AppendText("\r\n");
+    ok = ok && Put(b, "Authorization: ") && Put(b, h.authorization) &&
+         Put(b, "\r\n");
   if (h.proxyAuthorization && strchr(h.proxyAuthorization, ' '))
-    ok = ok && b.AppendText("Proxy-Authorization: ") && b.AppendText(h.proxyAuthorization) &&
-         b.AppendText("\r\n");
-  ok = ok && b.AppendText("\r\n");
+    ok = ok && Put(b, "Proxy-Authorization: ") && Put(b, h.proxyAuthorization) &&
+         Put(b, "\r\n");
+  ok = ok && Put(b, "\r\n");
   if (!ok) return HttpText();
-  return b.Detach();
+  return DetachText(&b);
 }
 
 int ParseHeaderLine(HttpResponseHead* r, const char* line) {
@@ -224,10 +230,10 @@ int ParseHeaderLine(HttpResponseHead* r, const char* line) {
       if (r->transferCoding < 0) r->transferCoding = TableIndex(value, kCodings, 2);
       break;
     case H_LOCATION:
-      if (!r->location.Assign(value, len)) return HTTP_E_NO_MEMORY;
+      if (!SetText(&r->location, value, len)) return HTTP_E_NO_MEMORY;
       break;
     case H_CONTENT_TYPE:
-      if (!r->contentType.Assign(value, len)) return HTTP_E_NO_MEMORY;
+      if (!SetText(&r->contentType, value, len)) return HTTP_E_NO_MEMORY;
       break;
     case H_PROXY_AUTHENTICATE:
       r->proxyChallenges.Add(value, len);
@@ -448,18 +454,18 @@ int ReadBodyInto(CTransport* t, HttpResponseHead* r, void* buffer, int capacity,
 HttpText PercentEncodeQuery(const char* text) {
   if (!text) return HttpText();
   CHTTPBuffer b;
-  if (!b.Reserve(strlen(text))) return HttpText();
+  if (!b.Reserve(strlen(text) + 1)) return HttpText();
   for (const char* p = text; *p; ++p) {
     bool ok;
     if (*p == ' ')
-      ok = b.AppendText("%20");
+      ok = PutBytes(b, "%20", 3);
     else if (*p == '/')
-      ok = b.AppendText("%2F");
+      ok = PutBytes(b, "%2F", 3);
     else
-      ok = b.Append(p, 1);
+      ok = PutBytes(b, p, 1);
     if (!ok) return HttpText();
   }
-  return b.Detach();
+  return DetachText(&b);
 }
 
 int ParseHttpUrl(const char* text, HttpUrl* url) {
@@ -494,8 +500,8 @@ int ParseHttpUrl(const char* text, HttpUrl* url) {
     // Spaces are the one thing a server may send that cannot go on the wire
     // as it is.
     for (const char* p = slash; *p; ++p)
-      if (!(*p == ' ' ? path.AppendText("%20") : path.Append(p, 1))) return HTTP_E_NO_MEMORY;
-  } else if (!path.AppendText("/")) {
+      if (!(*p == ' ' ? PutBytes(path, "%20", 3) : PutBytes(path, p, 1))) return HTTP_E_NO_MEMORY;
+  } else if (!PutBytes(path, "/", 1)) {
     return HTTP_E_NO_MEMORY;
   }
 
@@ -538,9 +544,9 @@ int ParseHttpUrl(const char* text, HttpUrl* url) {
   }
   if (hostLen == 0) return HTTP_E_BAD_URL;
   CHTTPBuffer h;
-  if (!h.Assign(host, hostLen)) return HTTP_E_NO_MEMORY;
-  url->host = h.Detach();
-  url->path = path.Detach();
+  if (!PutBytes(h, host, hostLen)) return HTTP_E_NO_MEMORY;
+  url->host = DetachText(&h);
+  url->path = DetachText(&path);
   if (!url->host || !url->path) return HTTP_E_NO_MEMORY;
   url->scheme = scheme;
   url->port = port;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/httpbuf.h"
+#include "net/httptext.h"
 #include "net/httperror.h"
 #include "net/transport.h"
 

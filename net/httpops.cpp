@@ -136,10 +136,10 @@ int RunOperationImpl(bool post, const HttpEndpoint* ep, const HttpCredentials* c
     if (!tunnelled) carried.proxy = values.proxy;
 
     if (rc == HTTP_E_REDIRECT) {
-      if (response->location.Empty()) return HTTP_E_INVALID;
+      if (response->location.GetLength() == 0) return HTTP_E_INVALID;
       if (redirects >= kMaxRedirects) return HTTP_E_TOO_MANY_RETRIES;
       HttpUrl url;
-      rc = ParseHttpUrl(response->location.Text(), &url);
+      rc = ParseHttpUrl(TextOf(response->location), &url);
       if (rc != 0) return rc;
       bool bothPlain = scheme == 0 && url.scheme == 0;
       scheme = url.scheme;

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/httpbuf.h"
+#include "net/httptext.h"
 #include "net/httperror.h"
 
 namespace net {
@@ -74,7 +74,7 @@ class CTransport {
   bool IsOpen() const noexcept { return socket_ != kInvalidSocket; }
   // Present while connected (a TLS transport checks it).
   const SAddrEntry* AddressChain() const noexcept { return chain_; }
-  const char* Host() const noexcept { return host_.Text(); }
+  const char* Host() const noexcept { return TextOf(host_); }
   uint32_t Port() const noexcept { return port_; }
   uint32_t TimeoutMs() const noexcept { return timeoutMs_; }
   uint32_t Pending() const noexcept { return pending_; }

@@ -72,7 +72,7 @@ HttpText CTransport::ReadLine() {
     if (Receive(&c, 1, &got) != 0 || got != 1) return HttpText();
     ++lastLineBytes_;
     // Room is always left for the LF, so a kept line still ends in one.
-    if (c == '\n' || line.Size() + 2 < kLineKeep) line.Append(&c, 1);
+    if (c == '\n' || line.GetLength() + 2 < kLineKeep) line.Append(&c, 1);
     if (c == '\n') break;
     if (lastLineBytes_ >= kLineLimit) {
       lastLineTooLong_ = true;
@@ -80,7 +80,7 @@ HttpText CTransport::ReadLine() {
       return HttpText();
     }
   }
-  return line.Detach();
+  return DetachText(&line);
 }
 
 }  // namespace net

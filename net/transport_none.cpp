@@ -15,7 +15,6 @@ CTransport::~CTransport() {
 int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) {
   if (!host) return HTTP_E_CONNECT_ARGS;
   pending_ = 0;
-  host_.AppendText("");
   port_ = port;
   timeoutMs_ = timeoutSeconds * 1000;
   return HTTP_E_CONNECT;

@@ -125,10 +125,10 @@ int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds
   if (!host) return HTTP_E_CONNECT_ARGS;
   if (IsOpen()) Close();
   pending_ = 0;
-  if (host != host_.Text()) {
+  if (host != TextOf(host_)) {
     size_t n = strlen(host);
     if (n > 256) n = 256;
-    if (!host_.Assign(host, n)) return HTTP_E_NO_MEMORY;
+    if (!SetText(&host_, host, n)) return HTTP_E_NO_MEMORY;
   }
   port_ = port;
   timeoutMs_ = timeoutSeconds * 1000;
@@ -138,7 +138,7 @@ int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds
 int CTransport::ConnectStored() {
   FreeAddrChain(chain_);
   chain_ = nullptr;
-  SAddrEntry* list = ResolveHost(host_.Text(), port_);
+  SAddrEntry* list = ResolveHost(TextOf(host_), port_);
   if (!list) return HTTP_E_RESOLVE;
   for (SAddrEntry* e = list; e; e = e->next) {
     SOCKET s = ::socket(e->family, e->socktype, e->protocol);
@@ -175,7 +175,7 @@ void CTransport::Close() {
 
 int CTransport::Reconnect() {
   if (socket_ != kInvalidSocket) return 0;
-  if (host_.Empty()) return HTTP_E_CONNECT_ARGS;
+  if (host_.GetLength() == 0) return HTTP_E_CONNECT_ARGS;
   pending_ = 0;
   return ConnectStored();
 }

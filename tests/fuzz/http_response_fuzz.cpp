@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int rc = net::ReadResponseHead(&t, &r);
   if (rc != 0) return 0;
   net::StatusToError(r.status);
-  if (!r.location.Empty()) {
+  if (r.location.GetLength() != 0) {
     net::HttpUrl url;
-    net::ParseHttpUrl(r.location.Text(), &url);
+    net::ParseHttpUrl(net::TextOf(r.location), &url);
   }
   net::HttpBodyState st;
   st.transport = &t;

@@ -201,12 +201,12 @@ TEST(Head, HeaderTable) {
   EXPECT_EQ(r.contentLength, 17u);
   EXPECT_EQ(r.connection, HTTP_CONN_CLOSE);  // first value in the table wins
   EXPECT_EQ(r.transferCoding, HTTP_CODING_IDENTITY);
-  EXPECT_STREQ(r.location.Text(), "http://second/x");
-  EXPECT_STREQ(r.contentType.Text(), "text/html");
+  EXPECT_STREQ(TextOf(r.location), "http://second/x");
+  EXPECT_STREQ(TextOf(r.contentType), "text/html");
   EXPECT_EQ(r.proxyConnection, HTTP_CONN_CLOSE);
   ASSERT_EQ(r.proxyChallenges.Count(), 2);
-  EXPECT_STREQ(r.proxyChallenges.At(0).Text(), "NTLM");
-  EXPECT_STREQ(r.proxyChallenges.At(1).Text(), "Basic realm=\"p\"");
+  EXPECT_STREQ(TextOf(r.proxyChallenges.At(0)), "NTLM");
+  EXPECT_STREQ(TextOf(r.proxyChallenges.At(1)), "Basic realm=\"p\"");
   ASSERT_EQ(r.serverChallenges.Count(), 1);
   EXPECT_TRUE(r.bypass);
   EXPECT_TRUE(r.endOfHead);
@@ -610,6 +610,38 @@ TEST(Text, PercentEncodeQuery) {
   EXPECT_STREQ(t.get(), "product=a%20b%2Fc&lng=1033%20?");
   EXPECT_FALSE(PercentEncodeQuery(nullptr));
   EXPECT_STREQ(PercentEncodeQuery("").get(), "");
+}
+
+// Header values live in CBuffers as NUL-terminated texts: a shorter value
+// after a longer one leaves nothing behind, an empty value is an empty buffer
+// (the redirect code rejects a Location without one), and a new head frees
+// the challenge texts of the old one.
+TEST(Text, HeldTextsInBuffers) {
+  CHTTPBuffer b;
+  EXPECT_STREQ(TextOf(b), "");
+  ASSERT_TRUE(SetText(&b, "http://long.example/path", 24));
+  ASSERT_TRUE(SetText(&b, "http://s/xyz", 8));
+  EXPECT_STREQ(TextOf(b), "http://s");
+  EXPECT_EQ(b.GetLength(), 9u);
+  ASSERT_TRUE(SetText(&b, "x", 0));
+  EXPECT_EQ(b.GetLength(), 0u);
+  EXPECT_STREQ(TextOf(b), "");
+  HttpText empty = DetachText(&b);
+  ASSERT_TRUE(empty);
+  EXPECT_STREQ(empty.get(), "");
+
+  ScriptTransport t("HTTP/1.1 302 Moved\r\nLocation:   \r\nContent-Type: a\r\n"
+                    "Proxy-Authenticate: NTLM\r\n\r\n"
+                    "HTTP/1.1 200 OK\r\nContent-Type: b\r\n\r\n");
+  HttpResponseHead r;
+  ASSERT_EQ(ReadResponseHead(&t, &r), 0);
+  EXPECT_EQ(r.location.GetLength(), 0u);
+  EXPECT_STREQ(TextOf(r.contentType), "a");
+  ASSERT_EQ(r.proxyChallenges.Count(), 1);
+  ASSERT_EQ(ReadResponseHead(&t, &r), 0);
+  EXPECT_STREQ(TextOf(r.contentType), "b");
+  EXPECT_EQ(r.proxyChallenges.Count(), 0);
+  EXPECT_EQ(r.proxyChallenges.At(0).GetCapacity(), 0u);
 }
 
 TEST(Text, ParseHttpUrl) {
