@@ -12,49 +12,18 @@ constexpr size_t kMaxRecordBody = 16384 + 2048;
 constexpr unsigned long kContextFlags = ISC_REQ_STREAM | ISC_REQ_CONFIDENTIALITY | ISC_REQ_EXTENDED_ERROR |
                                         ISC_REQ_USE_SUPPLIED_CREDS | ISC_REQ_MANUAL_CRED_VALIDATION;
 
-// Twice the need, rounded down to whole 2048-byte steps (never below the need).
-size_t GrowTo(size_t need) {
-  size_t cap = (need * 2) / kPiece * kPiece;
-  return cap < need ? need : cap;
+// Makes room for at least `need` bytes behind the data and returns all the
+// room there is (0 when memory ran out), so a token may use the whole block.
+size_t RoomBehind(CBuffer& b, size_t need) {
+  if (!b.Reserve(need)) return 0;
+  size_t room = b.GetCapacity() - b.GetLength();
+  // Never grows: at worst the data moves to the block's start, and then the
+  // room up to the block's end is all behind it.
+  if (!b.Reserve(room)) return need;
+  return room;
 }
 
 }  // namespace
-
-// --- buffers ----------------------------------------------------------------
-
-bool SslBuffer::Reserve(size_t need) {
-  if (mem && need <= Room() + len) return true;
-  if (mem && need <= cap) {
-    std::memmove(mem, data, len);
-    data = mem;
-    return true;
-  }
-  size_t ncap = GrowTo(need);
-  auto* p = new (std::nothrow) uint8_t[ncap];
-  if (!p) return false;
-  if (len) std::memcpy(p, data, len);
-  delete[] mem;
-  mem = data = p;
-  cap = ncap;
-  return true;
-}
-
-bool SslBuffer::Append(const void* src, size_t n) {
-  if (!n) return true;
-  if (!Reserve(len + n)) return false;
-  std::memmove(data + len, src, n);
-  len += n;
-  return true;
-}
-
-void SslBuffer::Consume(size_t n) {
-  if (n >= len) {
-    Clear();
-    return;
-  }
-  data += n;
-  len -= n;
-}
 
 bool TlsRecordMalformed(const uint8_t* p, size_t n) {
   if (n >= 1 && (p[0] < 20 || p[0] > 24)) return true;
@@ -138,7 +107,7 @@ void CSslLayer::Reset() {
   initialized_ = false;
   peerClosed_ = false;
   haveSizes_ = false;
-  for (auto& b : bufs_) b.Free();
+  for (auto& b : bufs_) b = CBuffer();
 }
 
 int CSslLayer::Initialize() {
@@ -146,7 +115,7 @@ int CSslLayer::Initialize() {
   if (!(cred_->Flags() & SSL_PROTO_CLIENT_DEFAULT)) return SSL_E_INIT;
   if (cred_->Acquire() != 0) return SSL_E_INIT;
   for (auto& b : bufs_) {
-    b.Free();
+    b = CBuffer();
     if (!b.Reserve(kPiece)) return SSL_E_NO_MEMORY;
   }
   initialized_ = true;
@@ -178,10 +147,10 @@ SECURITY_STATUS CSslLayer::CopyPeerCertificate(PCCERT_CONTEXT* cert) {
 
 size_t CSslLayer::Take(int buffer, void* dst, size_t size) {
   if (buffer < 0 || buffer > 5 || !dst) return 0;
-  SslBuffer& b = bufs_[buffer];
-  size_t n = size < b.len ? size : b.len;
+  CBuffer& b = bufs_[buffer];
+  size_t n = size < b.GetLength() ? size : b.GetLength();
   if (n) {
-    std::memcpy(dst, b.data, n);
+    std::memcpy(dst, b.GetData(), n);
     b.Consume(n);
   }
   return n;
@@ -232,14 +201,15 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
 SECURITY_STATUS CSslLayer::CallInitialize(bool withInput, bool* gotToken, size_t* extra) {
   *gotToken = false;
   *extra = 0;
-  SslBuffer& in = bufs_[HANDSHAKE_IN];
-  SslBuffer& out = bufs_[TOKEN_OUT];
+  CBuffer& in = bufs_[HANDSHAKE_IN];
+  CBuffer& out = bufs_[TOKEN_OUT];
   for (;;) {
-    SecBuffer inBufs[2] = {{static_cast<unsigned long>(in.len), SECBUFFER_TOKEN, in.data},
+    SecBuffer inBufs[2] = {{static_cast<unsigned long>(in.GetLength()), SECBUFFER_TOKEN, in.GetData()},
                            {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc inDesc = {SECBUFFER_VERSION, 2, inBufs};
-    if (!out.Reserve(out.len + kPiece)) return SEC_E_INSUFFICIENT_MEMORY;
-    SecBuffer outBuf = {static_cast<unsigned long>(out.Room()), SECBUFFER_TOKEN, out.data + out.len};
+    size_t room = RoomBehind(out, kPiece);
+    if (!room) return SEC_E_INSUFFICIENT_MEMORY;
+    SecBuffer outBuf = {static_cast<unsigned long>(room), SECBUFFER_TOKEN, out.GetData() + out.GetLength()};
     SecBufferDesc outDesc = {SECBUFFER_VERSION, 1, &outBuf};
     unsigned long attrs = 0;
     TimeStamp expiry;
@@ -250,15 +220,15 @@ SECURITY_STATUS CSslLayer::CallInitialize(bool withInput, bool* gotToken, size_t
     if (!haveContext_ && (s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED || s == SEC_E_INCOMPLETE_MESSAGE))
       haveContext_ = SecIsValidHandle(&context_);
     if (s == SEC_E_BUFFER_TOO_SMALL) {
-      size_t grow = (out.cap * 4) / kPiece * kPiece;
-      if (grow > (1u << 20) || !out.Reserve(out.len + grow)) return SEC_E_INSUFFICIENT_MEMORY;
+      size_t grow = (out.GetCapacity() * 4) / kPiece * kPiece;
+      if (grow > (1u << 20) || !out.Reserve(grow)) return SEC_E_INSUFFICIENT_MEMORY;
       continue;
     }
     if ((s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED) && outBuf.pvBuffer && outBuf.cbBuffer) {
-      out.len += outBuf.cbBuffer;
+      out.SetLength(out.GetLength() + outBuf.cbBuffer);
       *gotToken = true;
     }
-    if (withInput && inBufs[1].BufferType == SECBUFFER_EXTRA && inBufs[1].cbBuffer <= in.len)
+    if (withInput && inBufs[1].BufferType == SECBUFFER_EXTRA && inBufs[1].cbBuffer <= in.GetLength())
       *extra = inBufs[1].cbBuffer;
     return s;
   }
@@ -267,9 +237,9 @@ SECURITY_STATUS CSslLayer::CallInitialize(bool withInput, bool* gotToken, size_t
 SECURITY_STATUS CSslLayer::HandshakeStep(const void* data, size_t len) {
   if (!initialized_) return SEC_E_INTERNAL_ERROR;
   if (!Handshaking()) return status_;
-  SslBuffer& raw = bufs_[RAW_IN];
-  SslBuffer& hs = bufs_[HANDSHAKE_IN];
-  if (data && len && !raw.Append(data, len)) return status_ = SEC_E_INSUFFICIENT_MEMORY;
+  CBuffer& raw = bufs_[RAW_IN];
+  CBuffer& hs = bufs_[HANDSHAKE_IN];
+  if (data && len && raw.Append(data, len) < 0) return status_ = SEC_E_INSUFFICIENT_MEMORY;
 
   bool first = !haveContext_;
   if (!first) {
@@ -279,12 +249,12 @@ SECURITY_STATUS CSslLayer::HandshakeStep(const void* data, size_t len) {
     size_t n;
     // A peer that answers with something other than TLS records fails at once
     // instead of leaving the step waiting for a record that never ends.
-    if (TlsRecordMalformed(raw.data, raw.len)) return status_ = SEC_E_ILLEGAL_MESSAGE;
-    while ((n = TlsRecordSize(raw.data, raw.len)) != 0) {
-      if (!hs.Append(raw.data, n)) return status_ = SEC_E_INSUFFICIENT_MEMORY;
+    if (TlsRecordMalformed(raw.GetData(), raw.GetLength())) return status_ = SEC_E_ILLEGAL_MESSAGE;
+    while ((n = TlsRecordSize(raw.GetData(), raw.GetLength())) != 0) {
+      if (hs.Append(raw.GetData(), n) < 0) return status_ = SEC_E_INSUFFICIENT_MEMORY;
       raw.Consume(n);
     }
-    if (!hs.len) return status_ = SEC_E_INCOMPLETE_MESSAGE;
+    if (!hs.GetLength()) return status_ = SEC_E_INCOMPLETE_MESSAGE;
   }
   for (;;) {
     bool gotToken = false;
@@ -297,7 +267,7 @@ SECURITY_STATUS CSslLayer::HandshakeStep(const void* data, size_t len) {
       // failure too: this client has none.
       return status_ = (s == SEC_I_INCOMPLETE_CREDENTIALS ? SEC_E_NO_CREDENTIALS : s);
     }
-    hs.Consume(hs.len - extra);
+    hs.Consume(hs.GetLength() - extra);
     if (s == SEC_E_OK) {
       ++steps_;
       return status_ = Finish();
@@ -306,7 +276,7 @@ SECURITY_STATUS CSslLayer::HandshakeStep(const void* data, size_t len) {
       ++steps_;
       status_ = SEC_I_CONTINUE_NEEDED;
     }
-    if (!TlsRecordSize(hs.data, hs.len)) {
+    if (!TlsRecordSize(hs.GetData(), hs.GetLength())) {
       if (!gotToken) status_ = SEC_E_INCOMPLETE_MESSAGE;
       return status_;
     }
@@ -314,11 +284,11 @@ SECURITY_STATUS CSslLayer::HandshakeStep(const void* data, size_t len) {
 }
 
 SECURITY_STATUS CSslLayer::Finish() {
-  SslBuffer& hs = bufs_[HANDSHAKE_IN];
-  SslBuffer& raw = bufs_[RAW_IN];
-  SslBuffer& cipher = bufs_[CIPHER_IN];
+  CBuffer& hs = bufs_[HANDSHAKE_IN];
+  CBuffer& raw = bufs_[RAW_IN];
+  CBuffer& cipher = bufs_[CIPHER_IN];
   // What came behind the last handshake record is application data.
-  if (!cipher.Append(hs.data, hs.len) || !cipher.Append(raw.data, raw.len)) return SEC_E_INSUFFICIENT_MEMORY;
+  if (cipher.Append(hs.GetData(), hs.GetLength()) < 0 || cipher.Append(raw.GetData(), raw.GetLength()) < 0) return SEC_E_INSUFFICIENT_MEMORY;
   hs.Clear();
   raw.Clear();
   SECURITY_STATUS s = sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_);
@@ -341,13 +311,13 @@ SECURITY_STATUS CSslLayer::Finish() {
 SECURITY_STATUS CSslLayer::Encrypt(const void* data, size_t len) {
   if (!Established() || !haveSizes_) return SEC_E_INVALID_HANDLE;
   if (!data && len) return SEC_E_INVALID_PARAMETER;
-  SslBuffer& out = bufs_[OUT_RECORDS];
+  CBuffer& out = bufs_[OUT_RECORDS];
   const auto* src = static_cast<const uint8_t*>(data);
   // No empty records: nothing to send makes nothing.
   for (size_t off = 0; off < len;) {
     size_t piece = len - off < sizes_.cbMaximumMessage ? len - off : sizes_.cbMaximumMessage;
-    if (!out.Reserve(out.len + sizes_.cbHeader + piece + sizes_.cbTrailer)) return SEC_E_INSUFFICIENT_MEMORY;
-    uint8_t* p = out.data + out.len;
+    if (!out.Reserve(sizes_.cbHeader + piece + sizes_.cbTrailer)) return SEC_E_INSUFFICIENT_MEMORY;
+    uint8_t* p = out.GetData() + out.GetLength();
     if (piece) std::memcpy(p + sizes_.cbHeader, src + off, piece);
     SecBuffer b[4] = {{sizes_.cbHeader, SECBUFFER_STREAM_HEADER, p},
                       {static_cast<unsigned long>(piece), SECBUFFER_DATA, p + sizes_.cbHeader},
@@ -357,7 +327,7 @@ SECURITY_STATUS CSslLayer::Encrypt(const void* data, size_t len) {
     SECURITY_STATUS s = sspi::EncryptMessage(&context_, 0, &desc, 0);
     if (s != SEC_E_OK) return s;
     // A trailer shorter than its maximum lets the next record start right behind it.
-    out.len += b[0].cbBuffer + b[1].cbBuffer + b[2].cbBuffer;
+    out.SetLength(out.GetLength() + b[0].cbBuffer + b[1].cbBuffer + b[2].cbBuffer);
     off += piece;
   }
   return SEC_E_OK;
@@ -366,20 +336,20 @@ SECURITY_STATUS CSslLayer::Encrypt(const void* data, size_t len) {
 SECURITY_STATUS CSslLayer::Decrypt(const void* data, size_t len) {
   if (peerClosed_) return SEC_E_CONTEXT_EXPIRED;
   if (!Established()) return SEC_E_INVALID_HANDLE;
-  if (data && len && !bufs_[CIPHER_IN].Append(data, len)) return SEC_E_INSUFFICIENT_MEMORY;
+  if (data && len && bufs_[CIPHER_IN].Append(data, len) < 0) return SEC_E_INSUFFICIENT_MEMORY;
   return DecryptPending();
 }
 
 SECURITY_STATUS CSslLayer::DecryptPending() {
-  SslBuffer& cipher = bufs_[CIPHER_IN];
-  SslBuffer& plain = bufs_[PLAIN_IN];
+  CBuffer& cipher = bufs_[CIPHER_IN];
+  CBuffer& plain = bufs_[PLAIN_IN];
   bool decrypted = false;
-  while (cipher.len) {
+  while (cipher.GetLength()) {
     if (peerClosed_) return SEC_E_CONTEXT_EXPIRED;
-    if (TlsRecordMalformed(cipher.data, cipher.len)) return SEC_E_DECRYPT_FAILURE;
-    if (!TlsRecordSize(cipher.data, cipher.len)) break;
-    const uint8_t type = cipher.data[0];
-    SecBuffer b[4] = {{static_cast<unsigned long>(cipher.len), SECBUFFER_DATA, cipher.data},
+    if (TlsRecordMalformed(cipher.GetData(), cipher.GetLength())) return SEC_E_DECRYPT_FAILURE;
+    if (!TlsRecordSize(cipher.GetData(), cipher.GetLength())) break;
+    const uint8_t type = cipher.GetData()[0];
+    SecBuffer b[4] = {{static_cast<unsigned long>(cipher.GetLength()), SECBUFFER_DATA, cipher.GetData()},
                       {0, SECBUFFER_EMPTY, nullptr},
                       {0, SECBUFFER_EMPTY, nullptr},
                       {0, SECBUFFER_EMPTY, nullptr}};
@@ -406,11 +376,11 @@ SECURITY_STATUS CSslLayer::DecryptPending() {
       cipher.Clear();
       return SEC_E_CONTEXT_EXPIRED;
     }
-    if (dataBuf && dataBuf->cbBuffer && !plain.Append(dataBuf->pvBuffer, dataBuf->cbBuffer))
+    if (dataBuf && dataBuf->cbBuffer && plain.Append(dataBuf->pvBuffer, dataBuf->cbBuffer) < 0)
       return SEC_E_INSUFFICIENT_MEMORY;
     if (s == SEC_E_OK) decrypted = true;
-    size_t extra = extraBuf && extraBuf->cbBuffer <= cipher.len ? extraBuf->cbBuffer : 0;
-    cipher.Consume(cipher.len - extra);
+    size_t extra = extraBuf && extraBuf->cbBuffer <= cipher.GetLength() ? extraBuf->cbBuffer : 0;
+    cipher.Consume(cipher.GetLength() - extra);
     if (s == SEC_I_RENEGOTIATE) {
       s = Renegotiate();
       if (s != SEC_E_OK) return s;
@@ -422,10 +392,10 @@ SECURITY_STATUS CSslLayer::DecryptPending() {
 // Post-handshake messages (TLS 1.3 tickets and key updates) go back through
 // the context; a renegotiation that wants a new handshake is not supported.
 SECURITY_STATUS CSslLayer::Renegotiate() {
-  SslBuffer& cipher = bufs_[CIPHER_IN];
-  SslBuffer& hs = bufs_[HANDSHAKE_IN];
+  CBuffer& cipher = bufs_[CIPHER_IN];
+  CBuffer& hs = bufs_[HANDSHAKE_IN];
   hs.Clear();
-  if (!hs.Append(cipher.data, cipher.len)) return SEC_E_INSUFFICIENT_MEMORY;
+  if (hs.Append(cipher.GetData(), cipher.GetLength()) < 0) return SEC_E_INSUFFICIENT_MEMORY;
   cipher.Clear();
   bool gotToken = false;
   size_t extra = 0;
@@ -434,7 +404,7 @@ SECURITY_STATUS CSslLayer::Renegotiate() {
     hs.Clear();
     return s == SEC_I_CONTINUE_NEEDED ? SEC_E_UNSUPPORTED_FUNCTION : s;
   }
-  bool ok = cipher.Append(hs.data + hs.len - extra, extra);
+  bool ok = cipher.Append(hs.GetData() + hs.GetLength() - extra, extra) >= 0;
   hs.Clear();
   return ok ? SEC_E_OK : SEC_E_INSUFFICIENT_MEMORY;
 }

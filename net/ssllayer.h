@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/ssl_sspi.h"
+#include "xml/buffer.h"
 
 namespace net {
 
@@ -50,38 +51,6 @@ class CSslCredential {
   CredHandle handle_;
   bool acquired_ = false;
   DWORD protocols_ = 0;
-};
-
-// One growable byte buffer of the layer. `data` points at the first byte
-// still held; taking bytes from the front only moves that pointer, so serving
-// one-byte reads out of a large record costs nothing.
-struct SslBuffer {
-  uint8_t* mem = nullptr;
-  uint8_t* data = nullptr;
-  size_t len = 0;
-  size_t cap = 0;
-
-  SslBuffer() = default;
-  SslBuffer(const SslBuffer&) = delete;
-  SslBuffer& operator=(const SslBuffer&) = delete;
-  ~SslBuffer() { delete[] mem; }
-
-  // Makes room for `need` bytes from data on; false when memory ran out.
-  bool Reserve(size_t need);
-  // Bytes that fit behind the held ones without growing.
-  size_t Room() const { return mem ? cap - static_cast<size_t>(data - mem) - len : 0; }
-  bool Append(const void* src, size_t n);
-  // Drops n bytes from the front.
-  void Consume(size_t n);
-  void Clear() {
-    len = 0;
-    data = mem;
-  }
-  void Free() {
-    delete[] mem;
-    mem = data = nullptr;
-    len = cap = 0;
-  }
 };
 
 // Length of the whole TLS record at the start of p (header included), or 0
@@ -132,7 +101,7 @@ class CSslLayer {
   }
   bool PeerClosed() const { return peerClosed_; }
   int Steps() const { return steps_; }
-  SslBuffer& Buf(int i) { return bufs_[i]; }
+  CBuffer& Buf(int i) { return bufs_[i]; }
 
   // Maps a handshake or decryption status onto the layer's codes.
   static int HandshakeResult(SECURITY_STATUS s);
@@ -156,7 +125,9 @@ class CSslLayer {
   SecPkgContext_StreamSizes sizes_{};
   bool haveSizes_ = false;
   std::wstring host_;
-  SslBuffer bufs_[6];
+  // One per Buffer. Taking bytes from the front only moves the data pointer,
+  // so serving one-byte reads out of a large record costs nothing.
+  CBuffer bufs_[6];
 };
 
 }  // namespace net

@@ -64,10 +64,10 @@ bool CTransportSSL::SendPending() {
   for (int b : {CSslLayer::TOKEN_OUT, CSslLayer::OUT_RECORDS}) {
     for (;;) {
       if (!layer_) return false;
-      SslBuffer& buf = layer_->Buf(b);
-      if (!buf.len) break;
-      int n = buf.len < size_t(kSendPiece) ? static_cast<int>(buf.len) : kSendPiece;
-      if (CTransport::Send(buf.data, n) != n) return false;
+      CBuffer& buf = layer_->Buf(b);
+      if (!buf.GetLength()) break;
+      int n = buf.GetLength() < size_t(kSendPiece) ? static_cast<int>(buf.GetLength()) : kSendPiece;
+      if (CTransport::Send(buf.GetData(), n) != n) return false;
       if (layer_) layer_->Buf(b).Consume(static_cast<size_t>(n));
     }
   }
@@ -75,18 +75,19 @@ bool CTransportSSL::SendPending() {
 }
 
 int CTransportSSL::ReceiveRaw(int b, bool wait) {
-  SslBuffer& buf = layer_->Buf(b);
-  if (!buf.Reserve(buf.len + kReadPiece)) {
+  CBuffer& buf = layer_->Buf(b);
+  if (!buf.Reserve(kReadPiece)) {
     Close();
     return HTTP_E_RECEIVE;
   }
   int n = 0;
-  uint8_t* dst = buf.data + buf.len;
+  uint8_t* dst = buf.GetData() + buf.GetLength();
   int r = wait ? CTransport::Receive(dst, kReadPiece, &n) : CTransport::ReceiveNow(dst, kReadPiece, &n);
   // A failed read may have closed the transport, and with it the layer.
   if (r != 0) return r;
   if (!layer_) return HTTP_E_RECEIVE;
-  layer_->Buf(b).len += static_cast<size_t>(n);
+  CBuffer& held = layer_->Buf(b);
+  held.SetLength(held.GetLength() + static_cast<size_t>(n));
   return 0;
 }
 
@@ -139,8 +140,8 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
   if (!received || !buffer || size <= 0) return HTTP_E_RECEIVE;
   for (;;) {
     if (!layer_) return HTTP_E_RECEIVE;
-    SslBuffer& plain = layer_->Buf(CSslLayer::PLAIN_IN);
-    if (plain.len) {
+    CBuffer& plain = layer_->Buf(CSslLayer::PLAIN_IN);
+    if (plain.GetLength()) {
       *received = static_cast<int>(layer_->Take(CSslLayer::PLAIN_IN, buffer, static_cast<size_t>(size)));
       return 0;
     }
@@ -149,10 +150,10 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
       return HTTP_E_RECEIVE;
     }
     int r;
-    if (layer_->Established() && layer_->Buf(CSslLayer::CIPHER_IN).len) {
+    if (layer_->Established() && layer_->Buf(CSslLayer::CIPHER_IN).GetLength()) {
       // Records that came with the end of the handshake or with earlier data.
       r = layer_->DecryptResult(layer_->Decrypt(nullptr, 0));
-      if (r == 0 && !layer_->Buf(CSslLayer::PLAIN_IN).len && !layer_->PeerClosed()) r = SSL_E_DECRYPT;
+      if (r == 0 && !layer_->Buf(CSslLayer::PLAIN_IN).GetLength() && !layer_->PeerClosed()) r = SSL_E_DECRYPT;
       if (r == 0 || r == SSL_E_DECRYPT) {
         if (r == SSL_E_DECRYPT) {
           Close();
@@ -176,7 +177,7 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
     r = layer_->DecryptResult(layer_->Decrypt(nullptr, 0));
     if (r == SSL_E_MORE_DATA) continue;
     // A failed record, an empty one or the peer's closing alert: no data.
-    if (r != 0 || !layer_->Buf(CSslLayer::PLAIN_IN).len) {
+    if (r != 0 || !layer_->Buf(CSslLayer::PLAIN_IN).GetLength()) {
       Close();
       return HTTP_E_RECEIVE;
     }

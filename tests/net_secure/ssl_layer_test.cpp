@@ -167,7 +167,7 @@ TEST_P(SslPeers, HandshakeAndCertificate) {
     EXPECT_EQ(CSslLayer::HandshakeResult(t.layer().Status()), net::SSL_E_HANDSHAKE);
     // Nothing may be encrypted for a peer that failed.
     EXPECT_NE(t.layer().Encrypt("GET", 3), SEC_E_OK);
-    EXPECT_EQ(t.layer().Buf(CSslLayer::OUT_RECORDS).len, 0u);
+    EXPECT_EQ(t.layer().Buf(CSslLayer::OUT_RECORDS).GetLength(), 0u);
   }
 }
 
@@ -216,7 +216,7 @@ TEST(SslLayer, LargeRequestIsCutIntoRecords) {
   std::string big(70000, 'q');
   ASSERT_EQ(t.layer().Encrypt(big.data(), big.size()), SEC_E_OK);
   // Five records of at most the maximum message size, each with its framing.
-  size_t len = t.layer().Buf(CSslLayer::OUT_RECORDS).len;
+  size_t len = t.layer().Buf(CSslLayer::OUT_RECORDS).GetLength();
   EXPECT_GT(len, big.size() + 5 * 5);
   EXPECT_LT(len, big.size() + 5 * 100);
 }

@@ -73,7 +73,7 @@ TEST(TlsTransport, ModeOnClosedTransportWaitsForConnect) {
   ASSERT_NE(t.Layer(), nullptr);
   // The client hello waits for the first send.
   EXPECT_EQ(t.Layer()->Steps(), 1);
-  EXPECT_GT(t.Layer()->Buf(CSslLayer::TOKEN_OUT).len, 0u);
+  EXPECT_GT(t.Layer()->Buf(CSslLayer::TOKEN_OUT).GetLength(), 0u);
   EXPECT_EQ(t.ServerName(), L"127.0.0.42");
 }
 
