@@ -18,8 +18,8 @@ summary() {
   local log=$2
   [ -f "$log" ] || return 0
   local cases fuzz
-  cases=$(grep -hoE '^\[  PASSED  \] [0-9]+' "$log" | awk '{s+=$4} END{print s+0}')
-  fuzz=$(grep -hoE '^stat::number_of_executed_units: [0-9]+' "$log" | awk '{s+=$2; n++} END{if (n) printf "; %d fuzzers ran %d inputs", n, s}')
+  cases=$(grep -hoE '^\[  PASSED  \] [0-9]+' "$log" | awk '{s+=$4} END{print s+0}' || true)
+  fuzz=$(grep -hoE '^stat::number_of_executed_units: [0-9]+' "$log" | awk '{s+=$2; n++} END{if (n) printf "; %d fuzzers ran %d inputs", n, s}' || true)
   echo "=== $1: $cases test cases passed in gtest programs$fuzz"
 }
 
