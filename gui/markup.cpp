@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <unordered_map>
 
@@ -195,6 +196,10 @@ class Layout {
   // Length of the first piece of a word that does not fit, or the whole.
   int CutWord(HDC dc, const wchar_t* word, int length, int remaining, int full);
 
+  // Draws a token placed at the pen with its measured width.
+  void DrawToken(const LayoutState& s, MarkupTokenKind kind, const wchar_t* text, int length,
+                 int width);
+
   bool GroupHasTags(int index) const;
   bool TrialWithTags(HDC real, LayoutState& trial, int& index, int remaining, int full);
 
@@ -207,6 +212,7 @@ class Layout {
   };
   std::wstring key_;  // reused for lookups
   std::vector<INT> advances_;
+  std::vector<INT> draw_advances_;
   int run_start_ = -1, run_end_ = -1;  // the last run measured
   static constexpr int kSlots = 2;
   FontSlot slots_[kSlots];
@@ -388,13 +394,7 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
         width = size.cx;
       }
     }
-    if (!s.measure_only) {
-      RECT r = {s.left + s.x, s.top + s.y, s.right, s.bottom};
-      UINT format = DT_SINGLELINE;
-      format |= (s.flags & MARKUP_FLAG_PATH) ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
-      if (!(s.flags & MARKUP_FLAG_PREFIX)) format |= DT_NOPREFIX;
-      ::DrawTextW(s.dc, t.text, length, &r, format);
-    }
+    if (!s.measure_only) DrawToken(s, t.kind, t.text, length, size.cx);
     s.x += width - s.overhang;
     s.line_height = std::max(s.line_height, static_cast<int>(size.cy));
     if (uniscribe_) remaining -= width - s.overhang;
@@ -405,6 +405,50 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
     }
     if (cut) return;
   }
+}
+
+// Characters that no script shapes or combines, so that a string of them is
+// drawn as one glyph per unit: Latin, Greek, Cyrillic, Armenian.
+bool IsPlainUnit(wchar_t c) {
+  return (c >= 0x20 && c < 0x300) || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x590);
+}
+
+void Layout::DrawToken(const LayoutState& s, MarkupTokenKind kind, const wchar_t* text,
+                       int length, int width) {
+  RECT r = {s.left + s.x, s.top + s.y, s.right, s.bottom};
+  // The glyphs go exactly where the layout measured them: each unit at the
+  // advance GetTextExtentExPointW gave. Left to itself, Wine draws a font
+  // that has embedded bitmaps (its Tahoma) with the bitmaps' own, narrower
+  // advances while every measuring call answers with the outline's, so words
+  // drawn one by one at measured positions came out narrower than their
+  // places and the gaps between them varied with the words' lengths.
+  //
+  // DrawTextW stays for what only it does: the ellipsis of a word that does
+  // not fit the rest of the line, and "&" prefixes. A space never gets an
+  // ellipsis: at the end of a full line the dots of one were drawn after the
+  // last word.
+  // A space leaves no ink on a transparent background.
+  if (kind == MARKUP_TOKEN_SPACE && ::GetBkMode(s.dc) == TRANSPARENT) return;
+  bool plain = kind == MARKUP_TOKEN_SPACE || r.left + width <= r.right;
+  if (plain && (s.flags & MARKUP_FLAG_PREFIX) && std::wmemchr(text, L'&', static_cast<size_t>(length)))
+    plain = false;
+  for (int i = 0; plain && i < length; ++i)
+    if (!IsPlainUnit(text[i])) plain = false;
+  if (plain) {
+    draw_advances_.resize(static_cast<size_t>(length));
+    SIZE size = {};
+    if (::GetTextExtentExPointW(s.dc, text, length, 0, nullptr, draw_advances_.data(), &size)) {
+      for (int i = length - 1; i > 0; --i)
+        draw_advances_[static_cast<size_t>(i)] -= draw_advances_[static_cast<size_t>(i - 1)];
+      ::ExtTextOutW(s.dc, r.left, r.top, ETO_CLIPPED, &r, text, static_cast<UINT>(length),
+                    draw_advances_.data());
+      return;
+    }
+  }
+  UINT format = DT_SINGLELINE;
+  format |= (s.flags & MARKUP_FLAG_PATH) ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
+  if (!(s.flags & MARKUP_FLAG_PREFIX)) format |= DT_NOPREFIX;
+  ::DrawTextW(s.dc, text, length, &r, format);
 }
 
 bool Layout::GroupHasTags(int index) const {

@@ -1,7 +1,8 @@
 // Lays out the longest English page text 1000 times with LayoutMarkup
 // (measuring, as CalcTextSize does) and, in the same run, the same words
 // without tags with DrawTextW(DT_WORDBREAK | DT_CALCRECT) into the same
-// rectangle, and prints the median time of each and their ratio.
+// rectangle, and prints the median time of each and their ratio. Then the
+// same for drawing (as a paint does) into a DIB of the rectangle's size.
 //
 //   bench_layout [texts.xml] [iterations]
 #include <windows.h>
@@ -143,6 +144,35 @@ int wmain(int argc, wchar_t** argv) {
     drawTextTimes.push_back(1e6 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart));
     calc = d;
   }
+  // Drawing passes into a 32-bit DIB.
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = box.right;
+  bi.bmiHeader.biHeight = -box.bottom;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = ::SelectObject(dc, dib);
+  std::vector<double> markupDraw, drawTextDraw;
+  markupDraw.reserve(static_cast<size_t>(iterations));
+  drawTextDraw.reserve(static_cast<size_t>(iterations));
+  for (int i = 0; i < iterations && dib; ++i) {
+    RECT r = box;
+    ::QueryPerformanceCounter(&t0);
+    owner.BeginLayout(false);
+    LayoutMarkup(markup.c_str(), dc, &r, -1, false, false, &owner);
+    ::QueryPerformanceCounter(&t1);
+    markupDraw.push_back(1e6 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart));
+    RECT d = box;
+    ::QueryPerformanceCounter(&t0);
+    ::DrawTextW(dc, plain.c_str(), static_cast<int>(plain.size()), &d, DT_WORDBREAK | DT_NOPREFIX);
+    ::QueryPerformanceCounter(&t1);
+    drawTextDraw.push_back(1e6 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart));
+  }
+  ::SelectObject(dc, oldBitmap);
+  if (dib) ::DeleteObject(dib);
+
   const double m = Median(markupTimes), d = Median(drawTextTimes);
   std::printf("text: %ls (%u units with tags, %u without)\n", id.c_str(),
               static_cast<unsigned>(markup.size()), static_cast<unsigned>(plain.size()));
@@ -152,6 +182,12 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("LayoutMarkup median: %.1f us\n", m);
   std::printf("DrawTextW median:    %.1f us\n", d);
   std::printf("ratio: %.2f (target <= 3)\n", d > 0 ? m / d : 0.0);
+  if (!markupDraw.empty()) {
+    const double md = Median(markupDraw), dd = Median(drawTextDraw);
+    std::printf("drawing, LayoutMarkup median: %.1f us\n", md);
+    std::printf("drawing, DrawTextW median:    %.1f us\n", dd);
+    std::printf("drawing ratio: %.2f\n", dd > 0 ? md / dd : 0.0);
+  }
 
   ::SelectObject(dc, ::GetStockObject(SYSTEM_FONT));
   ::DeleteObject(font);
