@@ -1,8 +1,9 @@
-// Download benchmark: the installer's HTTP client (HttpOpen/HttpRead) against
-// a reference downloader on WinINet (InternetOpenUrl/InternetReadFile), both
-// fetching the same body from a local server into a file, in the same prefix.
+// Download benchmark: the installer's HTTP client (HttpOpen/HttpRead, with
+// TLS through Schannel for https) against a reference downloader on WinINet
+// (InternetOpenUrl/InternetReadFile), both fetching the same body from a local
+// peer into a file, in the same prefix (whose root store trusts the test CA).
 //
-//   http_bench <host> <port> [folder for the files]
+//   download_bench http|https <host> <port> [folder for the files]
 //
 // Each download runs in a child process of its own so that its peak working
 // set is its own; the parent prints MB/s, CPU seconds and peak working set of
@@ -25,6 +26,25 @@
 namespace {
 
 const int kPiece = 32768;
+
+// The peers serve bodies under different paths: the plain test server made
+// files, the TLS peer streams them a megabyte at a time.
+struct Scheme {
+  const char* name;
+  const char* label;
+  const char* path;
+  unsigned char secure;
+};
+const Scheme kSchemes[] = {
+    {"http", "http", "/file?n=", 0},
+    {"https", "https, TLS 1.2 (the peer offers nothing else)", "/stream/", 1},
+};
+
+const Scheme* FindScheme(const char* name) {
+  for (const Scheme& s : kSchemes)
+    if (strcmp(s.name, name) == 0) return &s;
+  return nullptr;
+}
 
 double Now() {
   static LARGE_INTEGER f;
@@ -57,33 +77,33 @@ bool WriteAll(HANDLE f, const char* p, DWORD n) {
 }
 
 // One download; its result, bytes and whether it succeeded.
-bool DownloadOnce(const char* who, const char* host, unsigned port, unsigned long long size,
-                  const char* file);
+bool DownloadOnce(const Scheme& scheme, const char* who, const char* host, unsigned port,
+                  unsigned long long size, const char* file);
 
 // Downloads in this process, repeated so that short ones add up to figures
 // the process timers can resolve; prints "RESULT bytes seconds cpu peak" per
 // download.
-int RunOne(const char* who, const char* host, unsigned port, unsigned long long size,
-           const char* file) {
+int RunOne(const Scheme& scheme, const char* who, const char* host, unsigned port,
+           unsigned long long size, const char* file) {
   const int repeat = size < (16ull << 20) ? 20 : 1;
   double cpu0 = CpuSeconds(), t0 = Now();
   for (int i = 0; i < repeat; ++i)
-    if (!DownloadOnce(who, host, port, size, file)) return 1;
+    if (!DownloadOnce(scheme, who, host, port, size, file)) return 1;
   double seconds = (Now() - t0) / repeat, cpu = (CpuSeconds() - cpu0) / repeat;
   printf("RESULT %llu %.6f %.6f %llu\n", size, seconds, cpu,
          static_cast<unsigned long long>(PeakWorkingSet()));
   return 0;
 }
 
-bool DownloadOnce(const char* who, const char* host, unsigned port, unsigned long long size,
-                  const char* file) {
+bool DownloadOnce(const Scheme& scheme, const char* who, const char* host, unsigned port,
+                  unsigned long long size, const char* file) {
   HANDLE out = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return false;
   static char buf[kPiece];
   unsigned long long total = 0;
   int rc = 0;
-  std::string path = "/file?n=" + std::to_string(size);
+  std::string path = scheme.path + std::to_string(size);
   if (strcmp(who, "ours") == 0) {
     // Started here as the engine starts it, once per download.
     WSADATA wsa;
@@ -94,6 +114,7 @@ bool DownloadOnce(const char* who, const char* host, unsigned port, unsigned lon
     e.host = whost.c_str();
     e.port = port;
     e.path = wpath.c_str();
+    e.secure = scheme.secure;
     net::HttpStream* s = nullptr;
     rc = net::HttpOpen(&e, nullptr, nullptr, &s);
     if (rc == 0) {
@@ -107,7 +128,7 @@ bool DownloadOnce(const char* who, const char* host, unsigned port, unsigned lon
     }
     WSACleanup();
   } else {
-    std::string url = "http://" + std::string(host) + ":" + std::to_string(port) + path;
+    std::string url = std::string(scheme.name) + "://" + host + ":" + std::to_string(port) + path;
     HINTERNET inet = InternetOpenA("bench", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     HINTERNET req = inet ? InternetOpenUrlA(inet, url.c_str(), nullptr, 0,
                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
@@ -141,11 +162,11 @@ struct Figures {
   double peakMiB = 0;
 };
 
-Figures Spawn(const char* self, const char* who, const char* host, unsigned port,
-              unsigned long long size, const char* folder) {
+Figures Spawn(const char* self, const Scheme& scheme, const char* who, const char* host,
+              unsigned port, unsigned long long size, const char* folder) {
   Figures f;
   std::string file = std::string(folder) + "\\bench-" + who + ".bin";
-  std::string cmd = std::string("\"") + self + "\" --one " + who + " " + host + " " +
+  std::string cmd = std::string("\"") + self + "\" --one " + scheme.name + " " + who + " " + host + " " +
                     std::to_string(port) + " " + std::to_string(size) + " \"" + file + "\"";
   SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
   HANDLE rd, wr;
@@ -189,21 +210,22 @@ Figures Spawn(const char* self, const char* who, const char* host, unsigned port
 
 // Runs both clients several times, alternating, and keeps the medians of
 // throughput and CPU time and the largest peak of each.
-void Medians(const char* self, const char* host, unsigned port, unsigned long long size,
-             const char* folder, Figures* ours, Figures* ref) {
+void Medians(const char* self, const Scheme& scheme, const char* host, unsigned port,
+             unsigned long long size, const char* folder, Figures* ours, Figures* ref) {
   const int kRuns = 5;
   const char* who[2] = {"ours", "wininet"};
   Figures* out[2] = {ours, ref};
   std::vector<double> mbps[2], cpu[2];
   for (int i = 0; i < kRuns; ++i) {
     for (int k = 0; k < 2; ++k) {
-      Figures f = Spawn(self, who[k], host, port, size, folder);
+      Figures f = Spawn(self, scheme, who[k], host, port, size, folder);
       if (!f.ok) {
         *out[k] = Figures();
         return;
       }
       if (getenv("NI_BENCH_VERBOSE"))
-        fprintf(stderr, "  %s %llu: %.1f MB/s, %.3f s CPU\n", who[k], size, f.mbps, f.cpu);
+        fprintf(stderr, "  %s %s %llu: %.1f MB/s, %.3f s CPU\n", scheme.name, who[k], size, f.mbps,
+                f.cpu);
       mbps[k].push_back(f.mbps);
       cpu[k].push_back(f.cpu);
       if (f.peakMiB > out[k]->peakMiB) out[k]->peakMiB = f.peakMiB;
@@ -221,32 +243,37 @@ void Medians(const char* self, const char* host, unsigned port, unsigned long lo
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 7 && strcmp(argv[1], "--one") == 0)
-    return RunOne(argv[2], argv[3], static_cast<unsigned>(atoi(argv[4])),
-                  strtoull(argv[5], nullptr, 10), argv[6]);
-  if (argc < 3) {
-    fprintf(stderr, "usage: http_bench <host> <port> [folder]\n");
+  if (argc >= 8 && strcmp(argv[1], "--one") == 0) {
+    const Scheme* scheme = FindScheme(argv[2]);
+    if (!scheme) return 2;
+    return RunOne(*scheme, argv[3], argv[4], static_cast<unsigned>(atoi(argv[5])),
+                  strtoull(argv[6], nullptr, 10), argv[7]);
+  }
+  const Scheme* scheme = argc >= 4 ? FindScheme(argv[1]) : nullptr;
+  if (!scheme) {
+    fprintf(stderr, "usage: download_bench http|https <host> <port> [folder]\n");
     return 2;
   }
-  const char* host = argv[1];
-  unsigned port = static_cast<unsigned>(atoi(argv[2]));
+  const char* host = argv[2];
+  unsigned port = static_cast<unsigned>(atoi(argv[3]));
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  const char* folder = argc >= 4 ? argv[3] : temp;
+  const char* folder = argc >= 5 ? argv[4] : temp;
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
 
+  printf("%s\n", scheme->label);
   printf("%-8s %-10s %10s %9s %10s\n", "size", "client", "MB/s", "CPU s", "peak MiB");
   int failures = 0;
   for (unsigned long long size : {1ull << 20, 256ull << 20}) {
     // A short warm-up of both, so neither pays for first-use costs of the
     // prefix (library loading, the server's first connection).
-    Spawn(self, "ours", host, port, 65536, folder);
-    Spawn(self, "wininet", host, port, 65536, folder);
+    Spawn(self, *scheme, "ours", host, port, 65536, folder);
+    Spawn(self, *scheme, "wininet", host, port, 65536, folder);
     // The machine is shared: each figure is the median of several runs,
     // alternating the two clients; the peak is the largest seen.
     Figures ours, ref;
-    Medians(self, host, port, size, folder, &ours, &ref);
+    Medians(self, *scheme, host, port, size, folder, &ours, &ref);
     const char* label = size == (1ull << 20) ? "1 MiB" : "256 MiB";
     if (!ours.ok || !ref.ok) {
       printf("%-8s download failed (ours %d, wininet %d)\n", label, ours.ok, ref.ok);
