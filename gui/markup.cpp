@@ -181,6 +181,7 @@ class Layout {
   // Fills the extents of the words and spaces of the plain run starting at
   // `start` from one GDI call (the run's cumulative advances).
   void MeasureRun(HDC dc, int start);
+  void RunText(LayoutState& s);
   FontMetrics& Metrics(HDC dc);
   FontMetrics& FindMetrics(HDC dc);
   // Fonts change only when a tag runs or a trial gets its font.
@@ -196,9 +197,13 @@ class Layout {
   // Length of the first piece of a word that does not fit, or the whole.
   int CutWord(HDC dc, const wchar_t* word, int length, int remaining, int full);
 
-  // Draws a token placed at the pen with its measured width.
-  void DrawToken(const LayoutState& s, MarkupTokenKind kind, const wchar_t* text, int length,
-                 int width);
+  // Draws a token placed at the pen with its measured width; `start` is its
+  // index in the text.
+  void DrawToken(const LayoutState& s, MarkupTokenKind kind, int start, const wchar_t* text,
+                 int length, int width);
+  // Draws the text collected for one ExtTextOutW call. Called before anything
+  // that may change the DC or draw on its own.
+  void FlushText();
 
   bool GroupHasTags(int index) const;
   bool TrialWithTags(HDC real, LayoutState& trial, int& index, int remaining, int full);
@@ -212,8 +217,21 @@ class Layout {
   };
   std::wstring key_;  // reused for lookups
   std::vector<INT> advances_;
-  std::vector<INT> draw_advances_;
   int run_start_ = -1, run_end_ = -1;  // the last run measured
+  // Whether advances_ holds the cumulative advances of that run, and in
+  // which font.
+  bool run_advances_ = false;
+  FontMetrics* run_metrics_ = nullptr;
+
+  // Consecutive tokens of one line and style, drawn in one call: glyphs
+  // from `x` on, each at its advance in `pending_dx_`, clipped to `clip`.
+  HDC pending_dc_ = nullptr;
+  int pending_x_ = 0, pending_y_ = 0;
+  int pending_end_ = 0;  // where the next token has to start to join
+  RECT pending_clip_ = {};
+  std::wstring pending_text_;
+  std::vector<INT> pending_dx_;
+  std::vector<INT> token_dx_;
   static constexpr int kSlots = 2;
   FontSlot slots_[kSlots];
   int next_slot_ = 0;
@@ -271,6 +289,7 @@ void Layout::MeasureRun(HDC dc, int start) {
   }
   run_start_ = start;
   run_end_ = end;
+  run_advances_ = false;
   const int n = end - start;
   if (n < 2) return;
   FontMetrics& m = Metrics(dc);
@@ -278,6 +297,8 @@ void Layout::MeasureRun(HDC dc, int start) {
   SIZE total = {};
   int fit = 0;
   if (!::GetTextExtentExPointW(dc, markup_ + start, n, 0, &fit, advances_.data(), &total)) return;
+  run_metrics_ = &m;
+  run_advances_ = true;
   const bool capped = n == kMaxRun;
   auto width = [&](int a, int b) { return advances_[static_cast<size_t>(b - 1)] - (a > 0 ? advances_[static_cast<size_t>(a - 1)] : 0); };
   for (int a = 0; a < n;) {
@@ -295,7 +316,10 @@ void Layout::MeasureRun(HDC dc, int start) {
       const SIZE real = MarkupTextExtent(dc, key_.c_str(), b - a);
       m.run_widths = real.cx == size.cx && real.cy == size.cy ? 1 : -1;
       m.extents.emplace(key_, real);
-      if (m.run_widths < 0) return;
+      if (m.run_widths < 0) {
+        run_advances_ = false;
+        return;
+      }
     } else {
       m.extents.emplace(key_, size);
     }
@@ -356,6 +380,7 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
       c.tab_position = s.tab_position;
       c.flags = s.flags;
       c.line_left = s.measure_only ? 0 : s.left;
+      if (!s.measure_only) FlushText();
       if (s.owner) s.owner->HandleTag(s.dc, t.text, s.measure_only != 0, c);
       FontsMayHaveChanged();
       s.x = s.measure_only ? c.x : c.x - s.left;
@@ -394,7 +419,7 @@ void Layout::PlaceTokens(LayoutState& s, int& index, int remaining, int full) {
         width = size.cx;
       }
     }
-    if (!s.measure_only) DrawToken(s, t.kind, t.text, length, size.cx);
+    if (!s.measure_only) DrawToken(s, t.kind, t.start, t.text, length, size.cx);
     s.x += width - s.overhang;
     s.line_height = std::max(s.line_height, static_cast<int>(size.cy));
     if (uniscribe_) remaining -= width - s.overhang;
@@ -413,8 +438,8 @@ bool IsPlainUnit(wchar_t c) {
   return (c >= 0x20 && c < 0x300) || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x590);
 }
 
-void Layout::DrawToken(const LayoutState& s, MarkupTokenKind kind, const wchar_t* text,
-                       int length, int width) {
+void Layout::DrawToken(const LayoutState& s, MarkupTokenKind kind, int start,
+                       const wchar_t* text, int length, int width) {
   RECT r = {s.left + s.x, s.top + s.y, s.right, s.bottom};
   // The glyphs go exactly where the layout measured them: each unit at the
   // advance GetTextExtentExPointW gave. Left to itself, Wine draws a font
@@ -427,28 +452,60 @@ void Layout::DrawToken(const LayoutState& s, MarkupTokenKind kind, const wchar_t
   // not fit the rest of the line, and "&" prefixes. A space never gets an
   // ellipsis: at the end of a full line the dots of one were drawn after the
   // last word.
-  // A space leaves no ink on a transparent background.
-  if (kind == MARKUP_TOKEN_SPACE && ::GetBkMode(s.dc) == TRANSPARENT) return;
   bool plain = kind == MARKUP_TOKEN_SPACE || r.left + width <= r.right;
   if (plain && (s.flags & MARKUP_FLAG_PREFIX) && std::wmemchr(text, L'&', static_cast<size_t>(length)))
     plain = false;
   for (int i = 0; plain && i < length; ++i)
     if (!IsPlainUnit(text[i])) plain = false;
   if (plain) {
-    draw_advances_.resize(static_cast<size_t>(length));
-    SIZE size = {};
-    if (::GetTextExtentExPointW(s.dc, text, length, 0, nullptr, draw_advances_.data(), &size)) {
-      for (int i = length - 1; i > 0; --i)
-        draw_advances_[static_cast<size_t>(i)] -= draw_advances_[static_cast<size_t>(i - 1)];
-      ::ExtTextOutW(s.dc, r.left, r.top, ETO_CLIPPED, &r, text, static_cast<UINT>(length),
-                    draw_advances_.data());
+    token_dx_.resize(static_cast<size_t>(length));
+    INT* dx = token_dx_.data();
+    bool ok = true;
+    if (length == 1) {
+      dx[0] = width;
+    } else if (run_advances_ && start >= run_start_ && start + length <= run_end_ &&
+               run_metrics_ == &Metrics(s.dc) && run_metrics_->run_widths > 0) {
+      // The advances the word's width came from.
+      const int a = start - run_start_;
+      for (int i = 0; i < length; ++i)
+        dx[i] = advances_[static_cast<size_t>(a + i)] -
+                (a + i > 0 ? advances_[static_cast<size_t>(a + i - 1)] : 0);
+    } else {
+      SIZE size = {};
+      ok = ::GetTextExtentExPointW(s.dc, text, length, 0, nullptr, dx, &size) != 0;
+      for (int i = length - 1; ok && i > 0; --i) dx[i] -= dx[i - 1];
+    }
+    if (ok) {
+      const bool joins = pending_dc_ == s.dc && pending_y_ == r.top && pending_end_ == r.left;
+      if (!joins) {
+        FlushText();
+        pending_dc_ = s.dc;
+        pending_x_ = r.left;
+        pending_y_ = r.top;
+        pending_clip_ = r;
+      }
+      // The pen moves on by the width less the overhang.
+      dx[length - 1] -= s.overhang;
+      pending_text_.append(text, static_cast<size_t>(length));
+      pending_dx_.insert(pending_dx_.end(), dx, dx + length);
+      pending_end_ = r.left + width - s.overhang;
       return;
     }
   }
+  FlushText();
   UINT format = DT_SINGLELINE;
   format |= (s.flags & MARKUP_FLAG_PATH) ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
   if (!(s.flags & MARKUP_FLAG_PREFIX)) format |= DT_NOPREFIX;
   ::DrawTextW(s.dc, text, length, &r, format);
+}
+
+void Layout::FlushText() {
+  if (pending_dc_ && !pending_text_.empty())
+    ::ExtTextOutW(pending_dc_, pending_x_, pending_y_, ETO_CLIPPED, &pending_clip_,
+                  pending_text_.data(), static_cast<UINT>(pending_text_.size()), pending_dx_.data());
+  pending_dc_ = nullptr;
+  pending_text_.clear();
+  pending_dx_.clear();
 }
 
 bool Layout::GroupHasTags(int index) const {
@@ -512,6 +569,11 @@ bool Layout::WordGroup(LayoutState& s, int& index) {
 }
 
 void Layout::Run(LayoutState& s) {
+  RunText(s);
+  FlushText();
+}
+
+void Layout::RunText(LayoutState& s) {
   s.line_height = BreakHeight(s.dc);
   s.overhang = Overhang(s.dc);
   int index = 0;

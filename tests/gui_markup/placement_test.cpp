@@ -211,6 +211,24 @@ TEST_F(Placement, TaggedGroupsAndStyleChangesKeepTheMeasuredPlaces) {
   ExpectSameImage("mixed", mixed, Snapshot());
 }
 
+// Text on both sides of a tab and across lines: each piece starts at its
+// own place, not where the text before it ended.
+TEST_F(Placement, TabsAndLineBreaksStartNewPieces) {
+  HFONT font = Font(StyleLogFont(4));
+  CInstallerLink owner;
+  owner.BeginLayout(false);
+  const std::vector<DWORD> got =
+      Layout(L"<TABPOS=140>Version\t5.0 final\rSize\t78 MB</TABPOS>", font, 400, &owner);
+  ::SelectObject(dc_, font);
+  const int lh = MarkupTextExtent(dc_, L"\n").cy;
+  Clear();
+  Reference(0, 0, L"Version");
+  Reference(140, 0, L"5.0 final");
+  Reference(0, lh, L"Size");
+  Reference(140, lh, L"78 MB");
+  ExpectSameImage("tabs", got, Snapshot());
+}
+
 // A line that is full after its last word, with less room left than a
 // space: the space is placed but draws nothing (it used to draw the dots of
 // an ellipsis behind the word), and the next word starts the next line.
