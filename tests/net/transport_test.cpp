@@ -15,6 +15,7 @@
 
 #include "net/httpmsg.h"
 #include "net/transport.h"
+#include "tests/net/test_support.h"
 
 using namespace net;
 
@@ -42,15 +43,7 @@ std::string ReadBody(CTransport& t, HttpResponseHead& r) {
   return out;
 }
 
-HttpRequestHead Get(const char* path) {
-  HttpRequestHead h;
-  h.method = "GET";
-  h.path = path;
-  h.host = kHost;
-  h.port = kPort;
-  h.connection = "Keep-Alive";
-  return h;
-}
+HttpRequestHead Get(const char* path) { return nettest::KeepAliveGet(kHost, kPort, path); }
 
 }  // namespace
 

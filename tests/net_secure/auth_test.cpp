@@ -6,54 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "net/auth.h"
 #include "net/auth_base64.h"
 #include "net/tls_transport.h"
+#include "tests/net/test_support.h"
 
 using namespace net;
+using nettest::Logged;
+using nettest::Pattern;
 
 namespace {
 
-struct WinsockEnv : ::testing::Environment {
-  void SetUp() override {
-    WSADATA d;
-    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &d), 0);
-  }
-  void TearDown() override { WSACleanup(); }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new WinsockEnv);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new nettest::WinsockEnv);
 
 constexpr const char* kPeers = "127.0.0.52";
 constexpr const char* kSquid = "127.0.0.51";
 constexpr const char* kTls = "127.0.0.43";
 const wchar_t kUser[] = L"proxyuser";
 const wchar_t kPass[] = L"Secret-42";
-
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
-  return s;
-}
-
-// Lines the NTLM test proxy logged for one listener port.
-std::vector<std::string> Logged(const char* port) {
-  const char* dir = std::getenv("NI_LOG_DIR");
-  std::string path = std::string("Z:") + (dir ? dir : "") + "/ntlm_proxy.log";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  std::ifstream f(path);
-  std::vector<std::string> out;
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind(std::string(port) + " ", 0) == 0) out.push_back(line);
-  return out;
-}
 
 // ---- platform-free pieces ----------------------------------------------------
 

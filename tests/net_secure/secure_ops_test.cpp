@@ -5,49 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "net/httpops.h"
+#include "tests/net/test_support.h"
 
 using namespace net;
+using nettest::Logged;
+using nettest::Pattern;
 
 namespace {
 
-struct WinsockEnv : ::testing::Environment {
-  void SetUp() override {
-    WSADATA d;
-    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &d), 0);
-  }
-  void TearDown() override { WSACleanup(); }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new WinsockEnv);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new nettest::WinsockEnv);
 
 const wchar_t kTlsHost[] = L"127.0.0.44";  // TLS peer on 4431.. and plain origin on 8080
 const wchar_t kOtherTls[] = L"127.0.0.45";  // TLS peer on port 443
 const wchar_t kSquid[] = L"127.0.0.53";
 const wchar_t kNtlm[] = L"127.0.0.54";
-
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
-  return s;
-}
-
-std::vector<std::string> Logged(const char* port) {
-  const char* dir = std::getenv("NI_LOG_DIR");
-  std::string path = std::string("Z:") + (dir ? dir : "") + "/ntlm_proxy.log";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  std::ifstream f(path);
-  std::vector<std::string> out;
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind(std::string(port) + " ", 0) == 0) out.push_back(line);
-  return out;
-}
 
 struct Target {
   const wchar_t* host;

@@ -9,37 +9,18 @@
 
 #include "net/httpmsg.h"
 #include "net/tls_transport.h"
+#include "tests/net/test_support.h"
 
 using namespace net;
+using nettest::Pattern;
 
 namespace {
 
-struct WinsockEnv : ::testing::Environment {
-  void SetUp() override {
-    WSADATA d;
-    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &d), 0);
-  }
-  void TearDown() override { WSACleanup(); }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new WinsockEnv);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new nettest::WinsockEnv);
 
 constexpr const char* kHost = "127.0.0.42";
 
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
-  return s;
-}
-
-HttpRequestHead Get(const char* path) {
-  HttpRequestHead h;
-  h.method = "GET";
-  h.path = path;
-  h.host = kHost;
-  h.port = 4431;
-  h.connection = "Keep-Alive";
-  return h;
-}
+HttpRequestHead Get(const char* path) { return nettest::KeepAliveGet(kHost, 4431, path); }
 
 // Opens a TLS connection to the peer's port.
 void Open(CTransportSSL& t, uint32_t port, const char* name = kHost) {
