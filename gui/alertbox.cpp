@@ -5,20 +5,8 @@
 #include <cwctype>
 
 #include "engine/command.h"
-#include "lang/language_table.h"
+#include "gui/boxtext.h"
 #include "sys/latebind.h"
-
-namespace {
-
-constexpr COLORREF kBoxLinkColor = RGB(0x00, 0x55, 0x99);
-
-std::wstring Text(const std::wstring& language, const wchar_t* id) {
-  std::wstring out;
-  GetLanguageText(language, id, out);
-  return out;
-}
-
-}  // namespace
 
 void DrawWarningImage(HDC dc, const CSharedBitmap& image) {
   if (image.IsEmpty()) return;
@@ -46,8 +34,8 @@ BOOL CAlertBox::OnInitDialog() {
   m_text.SetLinkStyle(0);
   m_text.SetLinkColor(kBoxLinkColor);
   m_text.SetHoverLinkColor(kBoxLinkColor);
-  m_ok.SetWindowText(Text(m_language, L"@button_ok"));
-  SetWindowText(Text(m_language, L"@installer_caption"));
+  m_ok.SetWindowText(BoxText(m_language, L"@button_ok"));
+  SetWindowText(BoxText(m_language, L"@installer_caption"));
   return result;
 }
 
@@ -77,7 +65,7 @@ void CAlertBox::OnLinkClick() {
   const std::wstring target = LinkTarget(m_text.GetClickedLink());
   int n = -1;
   if (std::swscanf(target.c_str(), L"@link_%d", &n) != 1 || n < 0 || n > 8) return;
-  const std::wstring address = Text(m_language, target.c_str());
+  const std::wstring address = BoxText(m_language, target.c_str());
   RunCommand(L"gui.webpage.show", address.c_str());
 }
 

@@ -2,19 +2,7 @@
 
 #include "engine/command.h"
 #include "gui/alertbox.h"
-#include "lang/language_table.h"
-
-namespace {
-
-constexpr COLORREF kBoxLinkColor = RGB(0x00, 0x55, 0x99);
-
-std::wstring Text(const std::wstring& language, const wchar_t* id) {
-  std::wstring out;
-  GetLanguageText(language, id, out);
-  return out;
-}
-
-}  // namespace
+#include "gui/boxtext.h"
 
 CConflictBox::CConflictBox(const std::wstring& language, const std::wstring& caption,
                            const std::wstring& description, const std::wstring& products,
@@ -45,7 +33,7 @@ BOOL CConflictBox::OnInitDialog() {
   m_uninstallLink.SetLinkStyle(0);
   m_uninstallLink.SetLinkColor(kBoxLinkColor);
   m_uninstallLink.SetHoverLinkColor(kBoxLinkColor);
-  m_uninstallLink.SetWindowText(Text(m_language, L"@av_alert_link"));
+  m_uninstallLink.SetWindowText(BoxText(m_language, L"@av_alert_link"));
   size_t from = 0;
   for (;;) {
     const size_t to = m_products.find(L'\n', from);
@@ -53,17 +41,17 @@ BOOL CConflictBox::OnInitDialog() {
     if (to == std::wstring::npos) break;
     from = to + 1;
   }
-  m_abort.SetWindowText(Text(m_language, L"@button_abort"));
-  m_retry.SetWindowText(Text(m_language, L"@button_retry"));
-  m_ignore.SetWindowText(Text(m_language, L"@button_ignore"));
-  SetWindowText(Text(m_language, L"@installer_caption"));
+  m_abort.SetWindowText(BoxText(m_language, L"@button_abort"));
+  m_retry.SetWindowText(BoxText(m_language, L"@button_retry"));
+  m_ignore.SetWindowText(BoxText(m_language, L"@button_ignore"));
+  SetWindowText(BoxText(m_language, L"@installer_caption"));
   return result;
 }
 
 BOOL CConflictBox::OnCommand(WPARAM wp, LPARAM lp) {
   const UINT id = LOWORD(wp), code = HIWORD(wp);
   if (id == IDC_UNINSTALL && code == STN_LINKCLICK) {
-    const std::wstring address = Text(m_language, L"@uninstall_link");
+    const std::wstring address = BoxText(m_language, L"@uninstall_link");
     RunCommand(L"gui.webpage.show", address.c_str());
     return TRUE;
   }
