@@ -10,10 +10,12 @@ Environment (set per test by ni_add_test):
 """
 import os
 import shlex
-import signal
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "servers"))
+import peer_common  # noqa: E402  (the test peers' shared module)
 
 def start_server(command, env, src):
     argv = shlex.split(command)
@@ -32,20 +34,8 @@ def start_server(command, env, src):
                 return p
         elif p.poll() is not None:
             break
-    stop(p)
+    peer_common.stop_group(p)
     raise SystemExit(f"wine_run: server did not become ready: {command}")
-
-def stop(p):
-    if p.poll() is None:
-        try:
-            os.killpg(p.pid, signal.SIGTERM)
-            p.wait(5)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            try:
-                os.killpg(p.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            p.wait()
 
 def main():
     if len(sys.argv) < 2:
@@ -80,11 +70,11 @@ def main():
             return p.wait(timeout)
         except subprocess.TimeoutExpired:
             print(f"wine_run: time-out after {timeout:.0f} s", file=sys.stderr)
-            stop(p)
+            peer_common.stop_group(p)
             return 124
     finally:
         for s in servers:
-            stop(s)
+            peer_common.stop_group(s)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -38,8 +38,9 @@ import os
 import socket
 import sys
 import threading
-import time
 import urllib.parse
+
+import peer_common
 
 LOCK = threading.Lock()
 COUNTERS = {}
@@ -203,11 +204,7 @@ def handle(conn, cid, host, port):
 
 
 def serve(listener, host, port):
-    while True:
-        try:
-            conn, _ = listener.accept()
-        except OSError:
-            return
+    for conn in peer_common.accepted(listener):
         with LOCK:
             CONN_IDS[0] += 1
             cid = CONN_IDS[0]
@@ -216,20 +213,12 @@ def serve(listener, host, port):
 
 
 def serve_close(listener):
-    while True:
-        try:
-            conn, _ = listener.accept()
-        except OSError:
-            return
+    for conn in peer_common.accepted(listener):
         conn.close()
 
 
 def listen(host, port, backlog=64):
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind((host, port))
-    s.listen(backlog)
-    return s
+    return peer_common.bind_listener(host, port, backlog)
 
 
 def main():
@@ -266,9 +255,7 @@ def main():
             except BlockingIOError:
                 pass
             keep.append(c)
-    print("READY", flush=True)
-    time.sleep(a.lifetime)
-    os._exit(0)
+    peer_common.ready_then_live(a.lifetime)
 
 
 if __name__ == "__main__":

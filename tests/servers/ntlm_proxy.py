@@ -31,7 +31,8 @@ import os
 import socket
 import struct
 import threading
-import time
+
+import peer_common
 
 ARGS = None
 LOCK = threading.Lock()
@@ -341,11 +342,7 @@ def serve(sock, port, mode):
 
 
 def listener(sock, port, mode):
-    while True:
-        try:
-            c, _ = sock.accept()
-        except OSError:
-            return
+    for c in peer_common.accepted(sock):
         c.settimeout(30)
         threading.Thread(target=serve, args=(c, port, mode), daemon=True).start()
 
@@ -363,22 +360,9 @@ def main():
     open(ARGS.log or os.path.join(os.environ.get("NI_LOG_DIR", "."), "ntlm_proxy.log"), "w").close()
     for entry in ARGS.listen:
         addr, port, mode = entry.split(":")
-        s = socket.socket()
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        # A listener of an earlier run may still be going away.
-        for attempt in range(50):
-            try:
-                s.bind((addr, int(port)))
-                break
-            except OSError:
-                if attempt == 49:
-                    raise
-                time.sleep(0.1)
-        s.listen(16)
+        s = peer_common.bind_listener(addr, port, 16)
         threading.Thread(target=listener, args=(s, port, mode), daemon=True).start()
-    print("READY", flush=True)
-    time.sleep(ARGS.lifetime)
-    os._exit(0)
+    peer_common.ready_then_live(ARGS.lifetime)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 
+import peer_common
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -58,15 +60,7 @@ http_access deny all
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
     def stop(*_):
-        if p.poll() is None:
-            try:
-                os.killpg(p.pid, signal.SIGTERM)
-                p.wait(5)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(p.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
+        peer_common.stop_group(p)
         sys.exit(0)
 
     signal.signal(signal.SIGTERM, stop)
@@ -83,7 +77,7 @@ http_access deny all
             time.sleep(0.1)
     else:
         stop()
-    print("READY", flush=True)
+    peer_common.ready()
     end = time.monotonic() + a.lifetime
     while time.monotonic() < end and p.poll() is None:
         time.sleep(0.5)

@@ -34,6 +34,8 @@ import sys
 import threading
 import time
 
+import peer_common
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -276,11 +278,7 @@ def make_ctx(certdir, name):
 
 
 def listener(sock, kind, ctx, log, lock):
-    while True:
-        try:
-            client, _ = sock.accept()
-        except OSError:
-            return
+    for client in peer_common.accepted(sock):
         client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if kind in ("trunc", "plain"):
             target = lambda c=client: serve_broken(c, kind, ctx)
@@ -303,22 +301,9 @@ def main():
     for entry in a.listen:
         addr, port, kind = entry.split(":")
         ctx = make_ctx(certdir, "good" if kind in ("trunc", "plain") else kind)
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        # A listener of an earlier run may still be going away.
-        for attempt in range(50):
-            try:
-                s.bind((addr, int(port)))
-                break
-            except OSError:
-                if attempt == 49:
-                    raise
-                time.sleep(0.1)
-        s.listen(32)
+        s = peer_common.bind_listener(addr, port, 32)
         threading.Thread(target=listener, args=(s, kind, ctx, log, lock), daemon=True).start()
-    print("READY", flush=True)
-    time.sleep(a.lifetime)
-    os._exit(0)
+    peer_common.ready_then_live(a.lifetime)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,8 @@ import threading
 import time
 from urllib.parse import urlparse, parse_qs
 
+import peer_common
+
 ARGS = None
 
 def reply_document(host, request_text):
@@ -136,7 +138,7 @@ def main():
     LOG = os.path.join(ARGS.log_dir, "vendor_service.log")
     srv = Server((ARGS.host, ARGS.port), Handler)
     threading.Timer(ARGS.lifetime, srv.shutdown).start()
-    print(f"READY {ARGS.host}:{ARGS.port}", flush=True)
+    peer_common.ready(f"{ARGS.host}:{ARGS.port}")
     srv.serve_forever()
     return 0
 
