@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "net/httpops.h"
+#include "sys/handle.h"
 
 namespace {
 
@@ -97,9 +98,10 @@ int RunOne(const Scheme& scheme, const char* who, const char* host, unsigned por
 
 bool DownloadOnce(const Scheme& scheme, const char* who, const char* host, unsigned port,
                   unsigned long long size, const char* file) {
-  HANDLE out = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
+  sys::FileHandle outFile(CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!outFile) return false;
+  HANDLE out = outFile.Get();
   static char buf[kPiece];
   unsigned long long total = 0;
   int rc = 0;
@@ -147,7 +149,7 @@ bool DownloadOnce(const Scheme& scheme, const char* who, const char* host, unsig
     }
     if (inet) InternetCloseHandle(inet);
   }
-  CloseHandle(out);
+  outFile.Close();
   DeleteFileA(file);
   if (rc != 0 || total != size) {
     fprintf(stderr, "%s: result %d, %llu of %llu bytes\n", who, rc, total, size);
@@ -169,32 +171,27 @@ Figures Spawn(const char* self, const Scheme& scheme, const char* who, const cha
   std::string cmd = std::string("\"") + self + "\" --one " + scheme.name + " " + who + " " + host + " " +
                     std::to_string(port) + " " + std::to_string(size) + " \"" + file + "\"";
   SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
-  HANDLE rd, wr;
-  if (!CreatePipe(&rd, &wr, &sa, 0)) return f;
-  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+  sys::UniqueHandle rd, wr;
+  if (!CreatePipe(rd.Receive(), wr.Receive(), &sa, 0)) return f;
+  SetHandleInformation(rd.Get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA si = {};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = wr;
+  si.hStdOutput = wr.Get();
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi;
   std::string mutableCmd = cmd;
   if (!CreateProcessA(nullptr, &mutableCmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                      &pi)) {
-    CloseHandle(rd);
-    CloseHandle(wr);
+                      &pi))
     return f;
-  }
-  CloseHandle(wr);
+  sys::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  wr.Close();  // the child holds the only write end: EOF when it exits
   std::string text;
   char chunk[512];
   DWORD n;
-  while (ReadFile(rd, chunk, sizeof(chunk), &n, nullptr) && n > 0) text.append(chunk, n);
-  CloseHandle(rd);
-  WaitForSingleObject(pi.hProcess, 600000);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
+  while (ReadFile(rd.Get(), chunk, sizeof(chunk), &n, nullptr) && n > 0) text.append(chunk, n);
+  WaitForSingleObject(process.Get(), 600000);
   unsigned long long bytes = 0, peak = 0;
   double seconds = 0, cpu = 0;
   size_t at = text.find("RESULT ");
