@@ -16,17 +16,18 @@
 
 #include "gui/installerlink.h"
 #include "gui/markup.h"
+#include "sys/handle.h"
 
 namespace {
 
 std::string ReadFile(const wchar_t* path) {
   std::string data;
-  HANDLE f = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return data;
+  sys::FileHandle f(
+      ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return data;
   char buf[65536];
   DWORD got = 0;
-  while (::ReadFile(f, buf, sizeof(buf), &got, nullptr) && got > 0) data.append(buf, got);
-  ::CloseHandle(f);
+  while (::ReadFile(f.Get(), buf, sizeof(buf), &got, nullptr) && got > 0) data.append(buf, got);
   return data;
 }
 
