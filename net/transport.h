@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "net/httptext.h"
 #include "net/httperror.h"
@@ -25,10 +26,14 @@ struct SAddrEntry {
   SAddrEntry* next;
 };
 void FreeAddrChain(SAddrEntry* chain) noexcept;
+struct AddrChainDeleter {
+  void operator()(SAddrEntry* chain) const noexcept { FreeAddrChain(chain); }
+};
+using AddrChain = std::unique_ptr<SAddrEntry, AddrChainDeleter>;
 
 // Resolves host (narrow text, at most 256 characters used) and port into an
-// owned chain in resolver order; null when nothing resolved. Windows only.
-SAddrEntry* ResolveHost(const char* host, uint32_t port);
+// owned chain in resolver order; empty when nothing resolved. Windows only.
+AddrChain ResolveHost(const char* host, uint32_t port);
 
 class CTransport {
  public:
@@ -73,7 +78,7 @@ class CTransport {
 
   bool IsOpen() const noexcept { return socket_ != kInvalidSocket; }
   // Present while connected (a TLS transport checks it).
-  const SAddrEntry* AddressChain() const noexcept { return chain_; }
+  const SAddrEntry* AddressChain() const noexcept { return chain_.get(); }
   const char* Host() const noexcept { return TextOf(host_); }
   uint32_t Port() const noexcept { return port_; }
   uint32_t TimeoutMs() const noexcept { return timeoutMs_; }
@@ -90,7 +95,7 @@ class CTransport {
   unsigned char output_[kOutputSize];
   CHTTPBuffer host_;
   uint32_t port_ = 0;
-  SAddrEntry* chain_ = nullptr;
+  AddrChain chain_;
   // Bytes received ahead of the reader. Reads smaller than this buffer are
   // served from it: ReadLine asks for one byte at a time and HttpRead for at
   // most 32768, and under Wine every system call costs far more than copying
@@ -98,10 +103,14 @@ class CTransport {
   // (allocated on first use), so memory never grows with the response; Close
   // discards what it holds.
   static constexpr size_t kReadAhead = 262144;
-  unsigned char* readAhead_ = nullptr;
+  std::unique_ptr<unsigned char[]> readAhead_;
   uint32_t readPos_ = 0;
   uint32_t readLen_ = 0;
   int TakeReadAhead(void* buffer, int size) noexcept;
+  // The opening both receives share: a misused call closes the transport and
+  // fails; bytes already read ahead answer the call. True when *result holds
+  // the answer.
+  bool AnswerEarly(void* buffer, int size, int* received, int* result);
 
  private:
   size_t lastLineBytes_ = 0;

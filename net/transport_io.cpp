@@ -18,7 +18,7 @@ int CTransport::TakeReadAhead(void* buffer, int size) noexcept {
   uint32_t avail = readLen_ - readPos_;
   if (avail == 0 || size <= 0) return 0;
   uint32_t n = static_cast<uint32_t>(size) < avail ? static_cast<uint32_t>(size) : avail;
-  memcpy(buffer, readAhead_ + readPos_, n);
+  memcpy(buffer, readAhead_.get() + readPos_, n);
   readPos_ += n;
   if (readPos_ == readLen_) readPos_ = readLen_ = 0;
   return static_cast<int>(n);

@@ -7,10 +7,7 @@
 
 namespace net {
 
-CTransport::~CTransport() {
-  FreeAddrChain(chain_);
-  free(readAhead_);
-}
+CTransport::~CTransport() = default;
 
 int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) {
   if (!host) return HTTP_E_CONNECT_ARGS;

@@ -53,7 +53,7 @@ bool ConnectWithTimeout(SOCKET s, const SAddrEntry& a, uint32_t ms) {
 
 }  // namespace
 
-SAddrEntry* ResolveHost(const char* host, uint32_t port) {
+AddrChain ResolveHost(const char* host, uint32_t port) {
   if (!host) return nullptr;
   // At most 256 characters of the host are used.
   wchar_t whost[257];
@@ -107,18 +107,13 @@ SAddrEntry* ResolveHost(const char* host, uint32_t port) {
     tail = &e->next;
   }
   sys::late::FreeAddrInfoW(list);
-  if (!ok) {
-    FreeAddrChain(head);
-    return nullptr;
-  }
-  return head;
+  AddrChain chain(head);
+  if (!ok) chain.reset();
+  return chain;
 }
 
 CTransport::~CTransport() {
   CTransport::Close();
-  FreeAddrChain(chain_);
-  chain_ = nullptr;
-  free(readAhead_);
 }
 
 int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) {
@@ -136,37 +131,37 @@ int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds
 }
 
 int CTransport::ConnectStored() {
-  FreeAddrChain(chain_);
-  chain_ = nullptr;
-  SAddrEntry* list = ResolveHost(TextOf(host_), port_);
+  chain_.reset();
+  AddrChain list = ResolveHost(TextOf(host_), port_);
   if (!list) return HTTP_E_RESOLVE;
-  for (SAddrEntry* e = list; e; e = e->next) {
+  SAddrEntry* before = nullptr;
+  for (SAddrEntry* e = list.get(); e; before = e, e = e->next) {
     SOCKET s = ::socket(e->family, e->socktype, e->protocol);
     if (s == INVALID_SOCKET) continue;
     if (!ConnectWithTimeout(s, *e, timeoutMs_)) {
       ::closesocket(s);
       continue;
     }
-    // Keep the chain from the connected entry on; free what came before.
-    SAddrEntry** link = &list;
-    while (*link != e) link = &(*link)->next;
-    *link = nullptr;
-    FreeAddrChain(list);
-    chain_ = e;
+    // Keep the chain from the connected entry on; what came before goes
+    // with `list`.
+    if (before) {
+      before->next = nullptr;
+      chain_.reset(e);
+    } else {
+      chain_ = std::move(list);
+    }
     socket_ = static_cast<uintptr_t>(s);
     BOOL one = TRUE;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one),
                  sizeof(one));
     return 0;
   }
-  FreeAddrChain(list);
   return HTTP_E_CONNECT;
 }
 
 void CTransport::Close() {
   if (socket_ == kInvalidSocket) return;
-  FreeAddrChain(chain_);
-  chain_ = nullptr;
+  chain_.reset();
   ::closesocket(Sock(socket_));
   socket_ = kInvalidSocket;
   pending_ = 0;
@@ -206,23 +201,31 @@ int CTransport::Send(const void* data, int length) {
   return length;
 }
 
-int CTransport::Receive(void* buffer, int size, int* received) {
+bool CTransport::AnswerEarly(void* buffer, int size, int* received, int* result) {
   if (received) *received = 0;
   if (socket_ == kInvalidSocket || !buffer || size <= 0 || !received) {
     Close();
-    return HTTP_E_RECEIVE;
+    *result = HTTP_E_RECEIVE;
+    return true;
   }
   if (int n = TakeReadAhead(buffer, size)) {
     *received = n;
-    return 0;
+    *result = 0;
+    return true;
   }
+  return false;
+}
+
+int CTransport::Receive(void* buffer, int size, int* received) {
+  int early = 0;
+  if (AnswerEarly(buffer, size, received, &early)) return early;
   SOCKET s = Sock(socket_);
   // Small reads fill the read-ahead buffer; large ones go straight into the
   // caller's buffer.
   if (!readAhead_ && static_cast<size_t>(size) < kReadAhead)
-    readAhead_ = static_cast<unsigned char*>(malloc(kReadAhead));  // null: direct reads
+    readAhead_.reset(new (std::nothrow) unsigned char[kReadAhead]);  // null: direct reads
   const bool ahead = readAhead_ && static_cast<size_t>(size) < kReadAhead;
-  char* into = ahead ? reinterpret_cast<char*>(readAhead_) : static_cast<char*>(buffer);
+  char* into = ahead ? reinterpret_cast<char*>(readAhead_.get()) : static_cast<char*>(buffer);
   const int want = ahead ? static_cast<int>(kReadAhead) : size;
   for (;;) {
     // Data that is already there is taken without a wait; only an empty
@@ -249,15 +252,8 @@ int CTransport::Receive(void* buffer, int size, int* received) {
 }
 
 int CTransport::ReceiveNow(void* buffer, int size, int* received) {
-  if (received) *received = 0;
-  if (socket_ == kInvalidSocket || !buffer || size <= 0 || !received) {
-    Close();
-    return HTTP_E_RECEIVE;
-  }
-  if (int n = TakeReadAhead(buffer, size)) {
-    *received = n;
-    return 0;
-  }
+  int early = 0;
+  if (AnswerEarly(buffer, size, received, &early)) return early;
   int n = ::recv(Sock(socket_), static_cast<char*>(buffer), size, 0);
   if (n > 0) {
     *received = n;
