@@ -33,7 +33,7 @@ def main():
     os.chmod(work, 0o777)  # squid drops to its own user
     passwd = os.path.join(work, "passwd")
     subprocess.run(["htpasswd", "-b", "-c", passwd, a.user, a.password], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     os.chmod(passwd, 0o644)
     conf = os.path.join(work, "squid.conf")
     with open(conf, "w") as f:

@@ -295,7 +295,7 @@ def main():
     a = ap.parse_args()
     build = os.environ.get("NI_BUILD_DIR", os.getcwd())
     certdir = os.path.join(build, "testca")
-    subprocess.run(["bash", os.path.join(HERE, "tls_ca.sh"), certdir], check=True)
+    subprocess.run(["bash", os.path.join(HERE, "tls_ca.sh"), certdir], check=True, timeout=120)
     log = a.log or os.path.join(os.environ.get("NI_LOG_DIR", "."), "tls_server.log")
     lock = threading.Lock()
     for entry in a.listen:
