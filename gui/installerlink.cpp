@@ -8,6 +8,7 @@
 
 #include "gui/fonts.h"
 #include "sys/latebind.h"
+#include "sys/text.h"
 
 namespace {
 
@@ -331,10 +332,7 @@ BOOL CInstallerLink::OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) {
   }
   if (hdr->code == TTN_NEEDTEXTA) {
     NMTTDISPINFOA* info = reinterpret_cast<NMTTDISPINFOA*>(lp);
-    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    m_tipTextA.assign(static_cast<size_t>(std::max(bytes, 1)), '\0');
-    if (bytes > 0)
-      ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &m_tipTextA[0], bytes, nullptr, nullptr);
+    m_tipTextA = sys::ToAnsi(text);
     info->lpszText = &m_tipTextA[0];
     info->uFlags |= TTF_DI_SETITEM;
   } else {
