@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "sys/latebind.h"
 #include "sys/regkey.h"
 #include "sys/text.h"
 
@@ -176,11 +177,7 @@ bool ReadTagAttribute(const wchar_t* tag, const wchar_t* name, wchar_t* out, siz
 }
 
 bool IsUniscribeAvailable() {
-  static const bool available = [] {
-    HMODULE module = ::LoadLibraryW(L"Usp10.dll");
-    if (!module) return false;
-    ::FreeLibrary(module);
-    return true;
-  }();
-  return available;
+  // The late-binding table loads it from the system folder only, once; the
+  // layout's breaks go through the same record.
+  return sys::late::Load(sys::late::usp10) != nullptr;
 }
