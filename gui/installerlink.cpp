@@ -9,6 +9,7 @@
 #include "gui/fonts.h"
 #include "sys/latebind.h"
 #include "sys/text.h"
+#include "wcl/gdi.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
     case GLYPH_TICK: {
       const RECT r = {cell.left, cell.top + 2, cell.right, cell.bottom - 2};
       const int w = r.right - r.left, h = r.bottom - r.top;
-      GdiObject pen(::CreatePen(PS_SOLID, 2, RGB(0x00, 0xC0, 0x00)));
-      ::SelectObject(dc, pen.Get());
+      CGdiObject pen(::CreatePen(PS_SOLID, 2, RGB(0x00, 0xC0, 0x00)));
+      ::SelectObject(dc, pen.GetSafeHandle());
       ::MoveToEx(dc, r.left, r.bottom - h / 3, nullptr);
       ::LineTo(dc, r.left + w / 3, r.bottom);
       ::LineTo(dc, r.right, r.top);
@@ -101,10 +102,10 @@ void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
       const COLORREF c = kind == GLYPH_ORANGE ? RGB(0xFF, 0x80, 0x00) : RGB(0xFF, 0x00, 0x00);
       const RECT r = {cell.left, cell.top + 4, cell.right, cell.bottom - 4};
       const int side = std::min(r.right - r.left, r.bottom - r.top);
-      GdiObject pen(::CreatePen(PS_SOLID, 1, c));
-      GdiObject brush(::CreateSolidBrush(c));
-      ::SelectObject(dc, pen.Get());
-      ::SelectObject(dc, brush.Get());
+      CGdiObject pen(::CreatePen(PS_SOLID, 1, c));
+      CGdiObject brush(::CreateSolidBrush(c));
+      ::SelectObject(dc, pen.GetSafeHandle());
+      ::SelectObject(dc, brush.GetSafeHandle());
       if (side > 0) ::Ellipse(dc, r.left, r.top, r.left + side, r.top + side);
       ::RestoreDC(dc, saved);
       return;
@@ -114,8 +115,8 @@ void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
       const COLORREF c = ::GetSysColor(kind == GLYPH_TRIANGLE ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
       const RECT r = {cell.left, cell.top + 2, cell.right, cell.bottom - 2};
       const int m = r.bottom - (r.bottom - r.top) / 2;
-      GdiObject pen(::CreatePen(PS_SOLID, 1, c));
-      ::SelectObject(dc, pen.Get());
+      CGdiObject pen(::CreatePen(PS_SOLID, 1, c));
+      ::SelectObject(dc, pen.GetSafeHandle());
       for (int k = 0; k <= 3; ++k) {
         ::MoveToEx(dc, r.right - k, m - k, nullptr);
         ::LineTo(dc, r.right - k, m + 1 + k);

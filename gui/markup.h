@@ -137,35 +137,6 @@ void LayoutMarkupWith(const wchar_t* markup, HDC dc, RECT* rect, int line_spacin
 // ---------------------------------------------------------------------------
 // Small helpers shared by the controls
 
-// Owner of a GDI object (font, pen, brush, bitmap).
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(HGDIOBJ h) : h_(h) {}
-  ~GdiObject() { Reset(); }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  GdiObject(GdiObject&& o) noexcept : h_(o.Release()) {}
-  GdiObject& operator=(GdiObject&& o) noexcept {
-    if (this != &o) Reset(o.Release());
-    return *this;
-  }
-  HGDIOBJ Get() const { return h_; }
-  HGDIOBJ Release() {
-    HGDIOBJ h = h_;
-    h_ = nullptr;
-    return h;
-  }
-  void Reset(HGDIOBJ h = nullptr) {
-    if (h_ && h_ != h) ::DeleteObject(h_);
-    h_ = h;
-  }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HGDIOBJ h_ = nullptr;
-};
-
 // Owner of a memory DC: restores what was selected into it and deletes it.
 class MemoryDC {
  public:

@@ -8,6 +8,7 @@
 
 #include "gui/msaa.h"
 #include "sys/latebind.h"
+#include "wcl/gdi.h"
 
 namespace {
 
@@ -434,10 +435,10 @@ void CStaticLink::DrawSkin(HDC dc, const RECT& client) {
   const RECT& t = client;
   // Centre: one colour, the frame's middle pixel.
   {
-    GdiObject brush(::CreateSolidBrush(::GetPixel(src.Get(), fx + fw / 2, fh / 2)));
+    CGdiObject brush(::CreateSolidBrush(::GetPixel(src.Get(), fx + fw / 2, fh / 2)));
     RECT centre = {t.left + cw, t.top + ch, t.right - cw, t.bottom - ch};
     if (centre.left < centre.right && centre.top < centre.bottom)
-      ::FillRect(dc, &centre, static_cast<HBRUSH>(brush.Get()));
+      ::FillRect(dc, &centre, static_cast<HBRUSH>(brush.GetSafeHandle()));
   }
   // Edges, repeated and the last repetition clipped.
   for (int x = t.left + cw; x < t.right - cw; x += cw) {
@@ -463,11 +464,11 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
   if (::GetClipBox(real, &clip) == ERROR || IsEmptyRect(clip)) clip = GetClientRect();
   const int w = clip.right - clip.left, h = clip.bottom - clip.top;
   // The bitmap outlives the memory DC, which deselects it when it goes.
-  GdiObject bitmap(::CreateCompatibleBitmap(real, w, h));
+  CGdiObject bitmap(::CreateCompatibleBitmap(real, w, h));
   MemoryDC mem(real);
   if (!mem.Get() || !bitmap) return;
   HDC dc = mem.Get();
-  ::SelectObject(dc, bitmap.Get());
+  ::SelectObject(dc, bitmap.GetSafeHandle());
   ::SetMapMode(dc, ::GetMapMode(real));
   ::SetBkColor(dc, ::GetBkColor(real));
   ::SetWindowOrgEx(dc, clip.left, clip.top, nullptr);
@@ -485,8 +486,8 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
   }
   const COLORREF text = m_textColor != CLR_INVALID ? m_textColor : ::GetTextColor(dc);
   {
-    GdiObject brush(::CreateSolidBrush(back));
-    ::FillRect(dc, &client, static_cast<HBRUSH>(brush.Get()));
+    CGdiObject brush(::CreateSolidBrush(back));
+    ::FillRect(dc, &client, static_cast<HBRUSH>(brush.GetSafeHandle()));
   }
   if (m_backgroundMode == 2)
     DrawSkin(dc, client);
