@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,9 @@ const LanguageRow kLanguages[] = {
     {L"Rom\x00E2n\x0103", L"0418", 1048},
     {L"Slovensky", L"041b", 1051},
     {L"Suomi", L"040b", 1035},
-    {L"Sverige", L"041d", 1053},
+    {L"Svenska", L"041d", 1053},
     {L"T\x00FCrk\x00E7" L"e", L"041f", 1055},
-    // Latin capital Y, then Cyrillic.
-    {L"Y\x043A\x0440\x0430\x0457\x043D\x0441\x044C\x043A\x043E\x044E", L"0422", 1058},
+    {L"\x0423\x043A\x0440\x0430\x0457\x043D\x0441\x044C\x043A\x043E\x044E", L"0422", 1058},
     {L"\x041D\x0430 \x0431\x044A\x043B\x0433\x0430\x0440\x0441\x043A\x0438", L"0402", 1026},
     {L"\x0420\x0443\x0441\x0441\x043A\x0438\x0439", L"0419", 1049},
     {L"\x0E44\x0E17\x0E22", L"041E", 1054},
@@ -440,6 +440,29 @@ TEST_P(LanguageCase, CompleteAndConsistent) {
     size_t amp = v.find(L'&');
     if (amp == std::wstring::npos) continue;  // reported above as a missing mnemonic
     EXPECT_TRUE(amp + 1 < v.size() && v[amp + 1] != L' ') << lang << " " << Utf8(id) << " = " << Show(v);
+  }
+
+  // Buttons that stand together in one box (conflicts: Abort, Retry, Ignore;
+  // proxy question: Retry, Abort; proxy settings: OK, Cancel) need distinct
+  // mnemonics, or Alt+letter presses whichever comes first.
+  const std::vector<std::vector<const wchar_t*>> kBoxes = {
+      {L"@button_abort", L"@button_retry", L"@button_ignore"},
+      {L"@button_ok", L"@button_cancel"},
+  };
+  for (const auto& box : kBoxes) {
+    std::map<wchar_t, const wchar_t*> seen;
+    for (const wchar_t* id : box) {
+      const std::wstring v = text(id);
+      size_t amp = v.find(L'&');
+      if (amp == std::wstring::npos || amp + 1 >= v.size()) continue;
+      // Windows folds the letter's case; ASCII folding is enough for the
+      // shipped texts and stays independent of the C library's locale.
+      wchar_t key = v[amp + 1];
+      if (key >= L'a' && key <= L'z') key = static_cast<wchar_t>(key - L'a' + L'A');
+      auto [it, fresh] = seen.emplace(key, id);
+      EXPECT_TRUE(fresh) << lang << ": " << Utf8(id) << " and " << Utf8(it->second)
+                         << " share the mnemonic " << Show(std::wstring(1, v[amp + 1]));
+    }
   }
 
   // Time units: three words; later replacements must not hit earlier words.
