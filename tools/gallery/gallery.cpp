@@ -409,7 +409,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   if (argc < 3) {
-    ::MessageBoxW(nullptr, L"usage: ni_gallery <start|progress|controls|markup|alert|conflict> <marker>", L"gallery", MB_OK);
+    ::MessageBoxW(nullptr, L"usage: ni_gallery <start|progress|controls|markup|alert|conflict> <marker> [language]", L"gallery", MB_OK);
     return 2;
   }
   const std::wstring scene = argv[1];
@@ -425,6 +425,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   uint32_t lcid = 0;
   table.GetDefaultLanguage(g_language, lcid);
   if (g_language.empty()) g_language = L"English";
+  // An optional third argument names the language the scenes are shown in.
+  if (argc >= 4 && argv[3][0]) g_language = argv[3];
 
   INT_PTR result = 0;
   if (scene == L"start") {

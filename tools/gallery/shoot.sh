@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# shoot.sh <build dir> <output dir> [scene ...]
+# shoot.sh <build dir> <output dir> [scene ...]   (NI_LANGUAGE=name: the scenes' language)
 # Runs the control gallery under a private Xvfb and Wine prefix and writes one
 # PNG per scene (start, progress, controls, markup, alert, conflict) to the
 # output dir. Every process is bounded by a time-out and stopped by its id.
@@ -31,7 +31,7 @@ timeout 10 xsetroot -solid '#3a4a5c' 2>/dev/null || true
 
 for scene in "${scenes[@]}"; do
   marker=$work/$scene.ready
-  timeout 120 wine "$exe" "$scene" "Z:$marker" >/dev/null 2>&1 &
+  timeout 120 wine "$exe" "$scene" "Z:$marker" "${NI_LANGUAGE:-}" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 1 300); do [ -s "$marker" ] && break; sleep 0.1; done
   if [ ! -s "$marker" ]; then echo "$scene: no window" >&2; kill "$pid" 2>/dev/null || true; continue; fi
