@@ -170,10 +170,63 @@ ptrdiff_t LanguageTable::IndexOfLcid(uint32_t lcid) const {
   return -1;
 }
 
+namespace {
+
+// An LCID is (sublanguage << 10) | primary language.
+constexpr uint32_t Primary(uint32_t lcid) { return lcid & 0x3FF; }
+constexpr uint32_t Sublanguage(uint32_t lcid) { return (lcid >> 10) & 0x3F; }
+
+// Regions whose written language is one particular variant of the table's.
+// The neutral "zh-Hans" (0x0004) has sublanguage 0 and is handled apart.
+struct RegionVariant {
+  uint32_t primary;
+  uint32_t sublanguages[16];  // ends at the first 0
+  uint32_t variantLcid;
+};
+constexpr RegionVariant kRegionVariants[] = {
+    // Taiwan, Hong Kong, Macao, and "zh-Hant" (0x7C04): traditional characters.
+    {0x04, {0x01, 0x03, 0x05, 0x1F}, 0x0404},
+    // China, Singapore, and "zh-Hans" (0x0004): simplified characters.
+    {0x04, {0x02, 0x04}, 0x0804},
+    // Spain's two sorts are Spanish Spanish; every other region (the
+    // Americas, the United States) reads the Latin American variant.
+    {0x0A, {0x01, 0x03}, 0x0C0A},
+    {0x0A, {0x02, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10,
+            0x11, 0x12},
+     0x340A},
+    {0x0A, {0x13, 0x14, 0x15, 0x16}, 0x340A},
+};
+
+}  // namespace
+
+ptrdiff_t LanguageTable::ClosestLanguage(uint32_t lcid) const {
+  if (lcid == 0) return -1;
+  ptrdiff_t index = IndexOfLcid(lcid);
+  if (index >= 0) return index;
+  const uint32_t primary = Primary(lcid), sub = Sublanguage(lcid);
+  if (primary == 0x04 && sub == 0) index = IndexOfLcid(0x0804);  // "zh-Hans"
+  for (const RegionVariant& v : kRegionVariants) {
+    if (index >= 0 || v.primary != primary) continue;
+    for (uint32_t s : v.sublanguages) {
+      if (s == 0) break;
+      if (s == sub) {
+        index = IndexOfLcid(v.variantLcid);
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < m_nameByIndex.size() && index < 0; ++i) {
+    auto it = m_lcidByName.find(m_nameByIndex[i]);
+    if (it != m_lcidByName.end() && it->second != 0 && Primary(it->second) == primary)
+      index = static_cast<ptrdiff_t>(i);
+  }
+  return index;
+}
+
 ptrdiff_t LanguageTable::ChooseLanguage(uint32_t storedLcid, uint32_t localeLcid) const {
   if (m_nCount == 0) return -1;
   ptrdiff_t index = IndexOfLcid(storedLcid);
-  if (index < 0) index = IndexOfLcid(localeLcid);
+  if (index < 0) index = ClosestLanguage(localeLcid);
   if (index < 0) {
     std::wstring name;
     uint32_t lcid = 0;

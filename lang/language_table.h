@@ -45,10 +45,16 @@ class LanguageTable {
   uint32_t LanguageCount() const { return m_nCount; }
 
   // The index of the language to show first: the one whose LCID equals the
-  // stored choice of an earlier run, else the one matching the user's
-  // locale, else the default language, else 0. An LCID of 0 means "not
-  // known" and matches nothing. -1 when the table is empty.
+  // stored choice of an earlier run, else the one closest to the user's
+  // locale (ClosestLanguage), else the default language, else 0. An LCID of
+  // 0 means "not known" and matches nothing. -1 when the table is empty.
   ptrdiff_t ChooseLanguage(uint32_t storedLcid, uint32_t localeLcid) const;
+
+  // The language for a locale: its own LCID when the table has it; else the
+  // variant its region reads (de-AT -> Deutsch, es-MX -> Espanol
+  // latinoamericano, zh-HK -> traditional Chinese); else the first language
+  // of the same primary language. -1 when nothing is close.
+  ptrdiff_t ClosestLanguage(uint32_t lcid) const;
 
   // Empties the table.
   void Clear();

@@ -543,4 +543,60 @@ TEST(LangDocument, TableOverRealDocument) {
   EXPECT_EQ(out, L"keep");
 }
 
+// A locale without its own entry takes the closest shipped language before
+// the default one; the shipped table decides which entries exist.
+TEST(LangDocument, ClosestLanguageForLocales) {
+  LanguageTable t;
+#ifdef _WIN32
+  t.Load();
+#else
+  t.LoadFromText(TheDocument().bytes.data(), TheDocument().bytes.size());
+#endif
+  ASSERT_EQ(t.LanguageCount(), kLanguageCount);
+  struct Row {
+    uint32_t locale;
+    const char* what;
+    uint32_t expectedLcid;  // 0: nothing close
+  } rows[] = {
+      {0x0407, "de-DE, exact", 0x0407},
+      {0x0C07, "de-AT", 0x0407},
+      {0x0807, "de-CH", 0x0407},
+      {0x0C0A, "es-ES, exact", 0x0C0A},
+      {0x040A, "es-ES traditional sort", 0x0C0A},
+      {0x080A, "es-MX", 0x340A},
+      {0x2C0A, "es-AR", 0x340A},
+      {0x540A, "es-US", 0x340A},
+      {0x0C04, "zh-HK", 0x0404},
+      {0x1404, "zh-MO", 0x0404},
+      {0x7C04, "zh-Hant", 0x0404},
+      {0x1004, "zh-SG", 0x0804},
+      {0x0004, "zh-Hans", 0x0804},
+      {0x0809, "en-GB", 0x0409},
+      {0x080C, "fr-BE", 0x040C},
+      {0x0C0C, "fr-CA, exact", 0x0C0C},
+      {0x0816, "pt-PT", 0x0416},
+      {0x0814, "nn-NO", 0x0414},
+      {0x0411, "ja-JP: no Japanese", 0},
+      {0x0000, "unknown", 0},
+  };
+  for (const Row& r : rows) {
+    const ptrdiff_t index = t.ClosestLanguage(r.locale);
+    std::wstring name;
+    uint32_t lcid = 0;
+    t.GetLanguageAt(index, name, lcid);
+    EXPECT_EQ(lcid, r.expectedLcid) << r.what << ": " << Utf8(name);
+    if (!r.expectedLcid) EXPECT_EQ(index, -1) << r.what;
+  }
+  // The choice: a stored LCID still wins; the closest language comes before
+  // the default; nothing close gives the default (English).
+  std::wstring name;
+  uint32_t lcid = 0;
+  t.GetLanguageAt(t.ChooseLanguage(0, 0x0C07), name, lcid);
+  EXPECT_EQ(name, L"Deutsch");
+  t.GetLanguageAt(t.ChooseLanguage(0x040C, 0x0C07), name, lcid);
+  EXPECT_EQ(name, L"Fran\x00E7" L"ais");
+  t.GetLanguageAt(t.ChooseLanguage(0, 0x0411), name, lcid);
+  EXPECT_EQ(name, L"English");
+}
+
 }  // namespace
