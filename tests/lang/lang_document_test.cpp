@@ -585,7 +585,9 @@ TEST(LangDocument, ClosestLanguageForLocales) {
     uint32_t lcid = 0;
     t.GetLanguageAt(index, name, lcid);
     EXPECT_EQ(lcid, r.expectedLcid) << r.what << ": " << Utf8(name);
-    if (!r.expectedLcid) EXPECT_EQ(index, -1) << r.what;
+    if (!r.expectedLcid) {
+      EXPECT_EQ(index, -1) << r.what;
+    }
   }
   // The choice: a stored LCID still wins; the closest language comes before
   // the default; nothing close gives the default (English).
