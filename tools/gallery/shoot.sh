@@ -11,7 +11,7 @@ exe=$build/tools/gallery/ni_gallery.exe
 [ -f "$exe" ] || { echo "build ni_gallery first: $exe" >&2; exit 1; }
 mkdir -p "$out"; out=$(cd "$out" && pwd)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX=$build/gallery-prefix
+export WINEPREFIX=$build/gallery-prefix NI_FULL_FONTS=1
 [ -d "$WINEPREFIX" ] || bash "$src/tests/harness/prefix.sh" setup "$WINEPREFIX" >/dev/null
 
 work=$(mktemp -d)
