@@ -1,0 +1,279 @@
+#include "wizard/page_finish.h"
+
+#include <cwchar>
+
+#include "app/res/images.h"
+#include "engine/command.h"
+#include "gui/fonts.h"
+#include "wizard/format_text.h"
+#include "wizard/install_wizard.h"
+#include "wizard/page_paint.h"
+// Last: its control-id macros would rename the boxes' own enumerators.
+#include "app/res/dialogs.h"
+
+namespace {
+
+constexpr int kMoveUp = 60;
+constexpr int kLinksGap = 32;
+constexpr int kIconGap = 5;
+constexpr int kRestartX = 42, kRestartY = 270;
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kLink = RGB(0, 85, 153);
+const COLORREF kRule = RGB(228, 234, 244);
+
+std::wstring LinkId(int n) { return L"@link_" + std::to_wstring(n); }
+
+SIZE ImageSize(HBITMAP image) {
+  BITMAP bm{};
+  if (!image || !::GetObjectW(image, sizeof(bm), &bm)) return SIZE{0, 0};
+  return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+}  // namespace
+
+std::vector<int> ParseLinkList(const std::wstring& list) {
+  std::vector<int> shown;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(L';', start);
+    if (end == std::wstring::npos) end = list.size();
+    const std::wstring piece = list.substr(start, end - start);
+    for (int k = 1; k <= CPageFinish::kLinkCount; ++k) {
+      if (::lstrcmpiW(piece.c_str(), LinkId(k).c_str()) == 0) {
+        shown.push_back(k - 1);
+        break;
+      }
+    }
+    start = end + 1;
+  }
+  return shown;
+}
+
+int LinkNumberOfTag(const std::wstring& tag) {
+  const std::wstring key = L"link=\"";
+  const size_t at = tag.find(key);
+  if (at == std::wstring::npos) return -1;
+  const size_t start = at + key.size();
+  const size_t end = tag.find(L'"', start);
+  if (end == std::wstring::npos) return -1;
+  const std::wstring value = tag.substr(start, end - start);
+  const std::wstring prefix = L"@link_";
+  if (value.compare(0, prefix.size(), prefix) != 0) return -1;
+  int n = -1;
+  if (std::swscanf(value.c_str() + prefix.size(), L"%d", &n) != 1) return -1;
+  return n >= 0 && n <= CPageFinish::kLinkCount ? n : -1;
+}
+
+CPageFinish::CPageFinish(CInstallWizard& wizard)
+    : CWizardPage(IDD_PAGE_FINISH), m_owner(wizard), m_white(kWhite),
+      m_handCursor(::LoadCursorW(nullptr, IDC_HAND)) {
+  m_picture.Load(IDB_MASCOT, BITMAP_FLAG_PREMULTIPLY);
+  for (int i = 0; i < kLinkCount; ++i)
+    m_icons[i].Load(static_cast<UINT>(IDB_LINK_A + i), BITMAP_FLAG_PREMULTIPLY);
+  CreateStyleFont(&m_checkFont, 4);
+}
+
+void CPageFinish::DoDataExchange() {
+  BindControl(IDC_DESCRIPTION, m_description);
+  BindControl(IDC_SECOND_TEXT, m_links);
+  BindControl(IDC_CHECK_RESTART, m_restart);
+}
+
+void CPageFinish::RenderDescription() {
+  m_description.SetWindowText(FormatText(
+      m_descriptionText, {m_options[0] ? L"1" : L"0", m_options[1] ? L"1" : L"0"}));
+}
+
+void CPageFinish::OnSetActive() {
+  m_owner.ConfirmClose();
+  if (m_failed) {
+    m_buttonCaption = m_owner.Text(L"@button_close");
+    m_descriptionText = m_owner.Text(L"@page_finish_description_error");
+    m_linksText = m_owner.Text(L"@page_finish_link_error");
+  } else {
+    m_buttonCaption = m_owner.Text(L"@button_finish");
+    m_descriptionText = m_owner.Text(L"@page_finish_description");
+    m_linksText = m_owner.Text(L"@page_finish_link");
+  }
+  if (m_linksText.empty()) m_linksText = L"\n";
+
+  m_description.SetBackColor(kWhite);
+  RenderDescription();
+  m_links.SetBackColor(kWhite);
+  m_links.SetLinkColor(kLink);
+  m_links.SetHoverLinkColor(kLink);
+  m_links.SetLinkStyle(0);
+  m_links.SetWindowText(m_linksText);
+
+  if (!m_enlarged) {
+    m_owner.SetButtons(WIZB_NEXT);
+    m_owner.EnlargeNext(m_buttonCaption, kMoveUp, m_bigFont);
+    m_enlarged = true;
+  } else {
+    m_owner.Button(CWizardDlg::kNext).SetWindowText(m_buttonCaption);
+  }
+
+  RECT client = GetClientRect();
+  SIZE links{};
+  if (m_links.CalcTextSize(&client, &links))
+    m_links.SetWindowPos(nullptr, 0, 0, links.cx, links.cy + 6, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SIZE description{};
+  if (m_description.CalcTextSize(nullptr, &description))
+    m_description.SetWindowPos(nullptr, 0, 0, description.cx, description.cy,
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT d = ChildRect(m_description.m_hWnd);
+  m_links.SetWindowPos(nullptr, d.left, d.bottom + kLinksGap, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  ShowRestartOption();
+  m_shownIcons = ParseLinkList(m_owner.Text(L"@page_finish_link_list"));
+  Invalidate();
+}
+
+void CPageFinish::ShowRestartOption() {
+  if (!m_restart.m_hWnd) return;
+  m_restart.SetCheck(m_restartNeeded ? BST_CHECKED : BST_UNCHECKED);
+  const bool show = m_restartNeeded && !m_failed;
+  m_restart.SetWindowPos(nullptr, kRestartX, kRestartY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  m_restart.ShowWindow(show ? SW_SHOW : SW_HIDE);
+  m_restart.SetWindowText(m_owner.Text(L"@page_finish_need_restart"));
+  m_restart.SetFont(m_checkFont);
+}
+
+void CPageFinish::OnKillActive() {
+  m_owner.SetButtons(WIZB_NEXT);
+  m_owner.RestoreNext(m_bigFont);
+  m_enlarged = false;
+}
+
+bool CPageFinish::OnWizardNext() {
+  m_restartNeeded = m_restart.GetCheck() == BST_CHECKED;
+  if (!m_failed) m_owner.ContinueEngine();
+  m_owner.MarkRunEnded();
+  m_owner.EndDialog(IDCANCEL);
+  if (m_restartNeeded && !m_failed) m_owner.Restarter().Restart();
+  return false;
+}
+
+void CPageFinish::OpenLink(int n) {
+  if (n < 1 || n > kLinkCount) return;
+  RunCommand(L"gui.webpage.show", m_owner.Text(LinkId(n).c_str()).c_str());
+}
+
+RECT CPageFinish::IconRect(size_t i) const {
+  if (i >= m_shownIcons.size() || !m_links.m_hWnd) return RECT{0, 0, 0, 0};
+  const RECT links = ChildRect(m_links.m_hWnd);
+  int x = links.right + kLinksGap;
+  for (size_t k = 0;; ++k) {
+    const SIZE s = ImageSize(m_icons[m_shownIcons[k]].GetHandle());
+    if (k == i) return RECT{x, links.top, x + s.cx, links.top + s.cy};
+    x += s.cx + kIconGap;
+  }
+}
+
+int CPageFinish::IconAt(POINT pt) const {
+  if (m_failed) return -1;
+  for (size_t i = 0; i < m_shownIcons.size(); ++i) {
+    const RECT r = IconRect(i);
+    if (::PtInRect(&r, pt)) return m_shownIcons[i];
+  }
+  return -1;
+}
+
+BOOL CPageFinish::OnEraseBkgnd(HDC dc) {
+  const RECT client = GetClientRect();
+  FillColor(dc, client, kWhite);
+  if (m_links.m_hWnd && m_description.m_hWnd) {
+    const RECT links = ChildRect(m_links.m_hWnd);
+    const RECT description = ChildRect(m_description.m_hWnd);
+    DrawHLine(dc, links.left, description.right, links.top - 10, kRule);
+  }
+  DrawImageBottomRight(dc, m_picture.GetHandle(), client);
+  if (!m_failed) {
+    for (size_t i = 0; i < m_shownIcons.size(); ++i) {
+      const RECT r = IconRect(i);
+      DrawAlphaImage(dc, m_icons[m_shownIcons[i]].GetHandle(), r.left, r.top);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CPageFinish::OnSetCursor(HWND hwnd, UINT hitTest, UINT message) {
+  POINT pt{};
+  ::GetCursorPos(&pt);
+  ScreenToClient(&pt);
+  const int icon = hwnd == m_hWnd ? IconAt(pt) : -1;
+  if (icon >= 0) {
+    m_hotIcon = icon;
+    ::SetCursor(m_handCursor);
+    return TRUE;
+  }
+  m_hotIcon = -1;
+  return CWizardPage::OnSetCursor(hwnd, hitTest, message);
+}
+
+void CPageFinish::OnLButtonDown(UINT flags, POINT pt) {
+  // The hot icon of the last cursor update, or the one under the press.
+  if (m_hotIcon < 0) m_hotIcon = IconAt(pt);
+  if (m_hotIcon >= 0) {
+    SetCapture();
+    m_iconPressed = true;
+    SetFocus();
+  }
+  CWizardPage::OnLButtonDown(flags, pt);
+}
+
+void CPageFinish::OnLButtonUp(UINT flags, POINT pt) {
+  if (m_iconPressed) {
+    m_iconPressed = false;
+    ::ReleaseCapture();
+    OpenLink(m_hotIcon + 1);
+  }
+  CWizardPage::OnLButtonUp(flags, pt);
+}
+
+void CPageFinish::OnLinksClicked() {
+  const int clicked = m_links.GetClickedLink();
+  int counted = 0;
+  // The opening tags of the links, in text order: only "<A " tags count.
+  const std::wstring& markup = m_links.GetMarkup();
+  size_t at = 0;
+  while ((at = markup.find(L'<', at)) != std::wstring::npos) {
+    const size_t end = markup.find(L'>', at);
+    if (end == std::wstring::npos) break;
+    const std::wstring tag = markup.substr(at, end - at + 1);
+    if (tag.size() >= 3 && ::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, tag.c_str(), 3, L"<A ", 3) == CSTR_EQUAL) {
+      if (counted == clicked) {
+        const int n = LinkNumberOfTag(tag);
+        if (n >= 0) OpenLink(n);
+        return;
+      }
+      ++counted;
+    }
+    at = end + 1;
+  }
+}
+
+BOOL CPageFinish::OnCommand(WPARAM wp, LPARAM lp) {
+  if (HIWORD(wp) == STN_LINKCLICK) {
+    if (LOWORD(wp) == IDC_SECOND_TEXT) {
+      OnLinksClicked();
+      return TRUE;
+    }
+    if (LOWORD(wp) == IDC_DESCRIPTION) {
+      const int clicked = m_description.GetClickedLink();
+      if (clicked == 0) m_options[0] = !m_options[0];
+      if (clicked == 1) m_options[1] = !m_options[1];
+      RenderDescription();
+      return TRUE;
+    }
+  }
+  return CWizardPage::OnCommand(wp, lp);
+}
+
+HBRUSH CPageFinish::OnCtlColor(HDC dc, HWND ctl, UINT ctlType) {
+  if (ctl == m_restart.m_hWnd) {
+    ::SetBkColor(dc, kWhite);
+    return m_white;
+  }
+  return CWizardPage::OnCtlColor(dc, ctl, ctlType);
+}

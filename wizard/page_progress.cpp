@@ -1,0 +1,135 @@
+#include "wizard/page_progress.h"
+
+#include "app/res/images.h"
+#include "lang/language_table.h"
+#include "wcl/gdi.h"
+#include "wizard/format_text.h"
+#include "wizard/install_wizard.h"
+#include "wizard/page_paint.h"
+#include "wizard/progress_text.h"
+// Last: its control-id macros would rename the boxes' own enumerators.
+#include "app/res/dialogs.h"
+
+namespace {
+
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kBlack = RGB(0, 0, 0);
+
+SIZE ImageSize(HBITMAP image) {
+  BITMAP bm{};
+  if (!image || !::GetObjectW(image, sizeof(bm), &bm)) return SIZE{0, 0};
+  return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+bool IsBannerImage(HBITMAP image) {
+  const SIZE s = ImageSize(image);
+  return s.cx == CPageBanner::kBannerWidth && s.cy >= CPageBanner::kBannerHeight &&
+         s.cy % CPageBanner::kBannerHeight == 0;
+}
+
+}  // namespace
+
+CPageBanner::CPageBanner(CInstallWizard& wizard, const wchar_t* captionId)
+    : CWizardPage(IDD_PAGE_PROGRESS), m_owner(wizard), m_captionId(captionId) {}
+
+void CPageBanner::DoDataExchange() {
+  BindControl(IDC_DESCRIPTION, m_description);
+  BindControl(IDC_MESSAGE, m_caption);
+  BindControl(IDC_PROGRESS, m_bar);
+}
+
+BOOL CPageBanner::OnInitDialog() {
+  if (!CWizardPage::OnInitDialog()) return FALSE;
+  m_bar.m_backColor = kWhite;
+  m_bar.SetRange32(0, 100);
+  return TRUE;
+}
+
+HBITMAP CPageBanner::BannerSource() const {
+  HBITMAP downloaded = m_owner.BannerBitmap();
+  if (downloaded) return IsBannerImage(downloaded) ? downloaded : nullptr;
+  HBITMAP builtIn = m_owner.Image(IDB_BANNERS);
+  return IsBannerImage(builtIn) ? builtIn : nullptr;
+}
+
+void CPageBanner::OnSetActive() {
+  m_captionText = m_owner.Text(m_captionId);
+  LoadTexts();
+  std::wstring speed;
+  m_owner.Languages().GetText(m_owner.CurrentLanguage(), L"#banner_speed", speed);
+  m_period = ::BannerPeriod(speed);
+  m_description.SetBackColor(kWhite);
+  m_caption.SetBackColor(kWhite);
+  m_description.SetWindowText(L"");
+  m_caption.SetWindowText(m_captionText);
+  SetTimer(kBannerTimer, m_period);
+  m_bar.m_textColor = kBlack;
+  m_owner.SetButtons(WIZB_BACK);
+  m_owner.Button(CWizardDlg::kBack).SetWindowText(m_owner.Text(L"@button_cancel"));
+  m_bar.SetSkin(m_owner.Image(IDB_PROGRESS_FILL), m_owner.Image(IDB_PROGRESS_TRACK));
+  if (HBITMAP banner = BannerSource()) {
+    m_frameCount = static_cast<unsigned>(ImageSize(banner).cy / kBannerHeight);
+    m_frame = 0;
+  }
+}
+
+void CPageBanner::OnKillActive() {
+  KillTimer(kBannerTimer);
+  m_owner.Button(CWizardDlg::kBack).SetWindowText(m_owner.Text(L"@button_back"));
+}
+
+void CPageBanner::OnTimer(UINT_PTR id) {
+  if (id != kBannerTimer) {
+    CWizardPage::OnTimer(id);
+    return;
+  }
+  SetTimer(kBannerTimer, m_period);
+  if (m_frame == -1 || m_frameCount == 0) return;
+  ++m_frame;
+  if (static_cast<unsigned>(m_frame) >= m_frameCount) m_frame = 0;
+  const RECT banner{0, 0, kBannerWidth, kBannerHeight};
+  InvalidateRect(&banner);
+}
+
+BOOL CPageBanner::OnEraseBkgnd(HDC dc) {
+  RECT rest = GetClientRect();
+  if (HBITMAP banner = BannerSource()) {
+    m_frameCount = static_cast<unsigned>(ImageSize(banner).cy / kBannerHeight);
+    if (m_frame < 0 || static_cast<unsigned>(m_frame) >= m_frameCount) m_frame = 0;
+    const int row = m_frame * kBannerHeight + (m_frame != 0 ? 1 : 0);
+    // The last frame's one-row shift would read past the image's end.
+    const int height = row + kBannerHeight <= ImageSize(banner).cy ? kBannerHeight : kBannerHeight - 1;
+    CMemDC mem(dc);
+    CSelectObject select(mem, banner);
+    ::BitBlt(dc, 0, 0, kBannerWidth, height, mem, 0, row, SRCCOPY);
+    rest.top = height;
+  }
+  FillColor(dc, rest, kWhite);
+  return TRUE;
+}
+
+bool CPageBanner::OnWizardBack() {
+  m_owner.AskCancel(m_owner.Text(L"@dialog_close_caption"));
+  return false;
+}
+
+CPageProgress::CPageProgress(CInstallWizard& wizard) : CPageBanner(wizard, L"@page_progress_caption") {}
+
+void CPageProgress::LoadTexts() {
+  m_descriptionText = m_owner.Text(L"@page_progress_description");
+  m_unitWords = m_owner.Text(L"@time");
+}
+
+void CPageProgress::UpdateDownload(uint32_t total, const wchar_t* timeLeft, uint32_t downloaded) {
+  if (!m_hWnd) return;
+  m_bar.SetPos(ProgressPercent(downloaded, total));
+  const std::wstring time = ReplaceTimeUnits(timeLeft ? timeLeft : L"", m_unitWords);
+  m_description.SetWindowText(
+      FormatText(m_descriptionText, {FormatMegabytes(downloaded), FormatMegabytes(total), time}));
+}
+
+CPageInstall::CPageInstall(CInstallWizard& wizard) : CPageBanner(wizard, L"@page_install_caption") {}
+
+void CPageInstall::SetPosition(uint32_t position, uint32_t total) {
+  if (m_bar.m_hWnd) m_bar.SetPos(ProgressPercent(position, total));
+}

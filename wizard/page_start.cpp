@@ -1,0 +1,196 @@
+#include "wizard/page_start.h"
+
+#include "app/res/images.h"
+#include "gui/conflictbox.h"
+#include "lang/language_table.h"
+#include "wizard/format_text.h"
+#include "wizard/install_wizard.h"
+#include "wizard/page_paint.h"
+// Last: its control-id macros would rename the boxes' own enumerators.
+#include "app/res/dialogs.h"
+
+namespace {
+
+constexpr int kMoveUp = 20;
+constexpr int32_t kSameLanguage = 15;  // the engine's answer for a language it already uses
+constexpr INT_PTR kBoxClosedItself = 2;
+constexpr INT_PTR kBoxAbort = 3;
+constexpr INT_PTR kNothingFound = 6;
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kLabelLink = RGB(84, 150, 212);
+const COLORREF kRule = RGB(228, 234, 244);
+
+}  // namespace
+
+CPageStart::CPageStart(CInstallWizard& wizard) : CWizardPage(IDD_PAGE_START), m_owner(wizard) {
+  m_picture.Load(IDB_MASCOT, BITMAP_FLAG_PREMULTIPLY);
+}
+
+void CPageStart::DoDataExchange() {
+  BindControl(IDC_DESCRIPTION, m_description);
+  BindControl(IDC_SECOND_TEXT, m_label);
+  BindControl(IDC_LANGUAGES, m_list);
+}
+
+void CPageStart::UpdateTexts(const std::wstring& language) {
+  if (!m_hWnd) return;
+  m_installCaption = m_owner.TextIn(language, L"@button_start");
+  m_descriptionText = m_owner.TextIn(language, L"@page_start_description");
+  m_description.SetWindowText(m_descriptionText);
+  m_labelText = m_owner.TextIn(language, L"@page_start_language");
+  m_label.SetWindowText(m_labelText);
+  m_owner.SetWindowText(m_owner.TextIn(language, L"@installer_caption"));
+  m_owner.Button(CWizardDlg::kNext).SetWindowText(m_installCaption);
+  m_owner.Button(CWizardDlg::kCancel).SetWindowText(m_owner.TextIn(language, L"@button_cancel"));
+  RECT client = GetClientRect();
+  SIZE size{};
+  if (m_label.CalcTextSize(&client, &size))
+    m_label.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  m_owner.SetLogoToolTip(m_owner.TextIn(language, L"@installer_logo_tooltip"));
+}
+
+void CPageStart::FillLanguages() {
+  if (!m_hWnd) return;
+  m_list.ResetContent();
+  m_names.clear();
+  m_lcids.clear();
+  std::wstring defaultName;
+  uint32_t defaultLcid = 0;
+  const LanguageTable& table = m_owner.Languages();
+  table.GetDefaultLanguage(defaultName, defaultLcid);
+  const uint32_t saved = m_owner.SavedLcid();
+  const uint32_t reported = m_owner.ReportedLcid();
+  bool foundSaved = false, foundReported = false;
+  int selection = 0;
+  for (uint32_t i = 0; i < table.LanguageCount(); ++i) {
+    std::wstring name;
+    uint32_t lcid = 0;
+    table.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
+    m_list.AddString(name.c_str());
+    m_names.push_back(name);
+    m_lcids.push_back(lcid);
+    const int index = static_cast<int>(i);
+    // An LCID of 0 is "not known" and matches nothing.
+    if (saved != 0 && lcid == saved) {
+      selection = index;
+      foundSaved = true;
+    } else if (reported != 0 && lcid == reported && !foundSaved) {
+      selection = index;
+      foundReported = true;
+    } else if (name == defaultName && !foundSaved && !foundReported) {
+      selection = index;
+    }
+  }
+  if (m_names.empty()) return;
+  m_list.SetCurSel(selection);
+  if (foundSaved || foundReported) OnLanguageSelected();
+}
+
+void CPageStart::OnLanguageSelected() {
+  const int sel = m_list.GetCurSel();
+  if (sel < 0 || sel >= static_cast<int>(m_names.size())) return;
+  UpdateTexts(m_names[static_cast<size_t>(sel)]);
+  m_owner.Button(CWizardDlg::kNext).EnableWindow(false);
+  m_commitPending = true;
+  SetTimer(kCommitTimer, kCommitDelayMs);
+}
+
+void CPageStart::CommitSelection() {
+  const int sel = m_list.GetCurSel();
+  if (sel < 0 || sel >= static_cast<int>(m_names.size())) return;
+  const size_t i = static_cast<size_t>(sel);
+  m_owner.SetCurrentLanguage(m_names[i], m_lcids[i]);
+  m_languageError = m_owner.CommitLanguage(m_lcids[i]);
+  KillTimer(kCommitTimer);
+  m_commitPending = false;
+  // Install stays disabled until the engine waits for it.
+  if (m_owner.IsReady()) m_owner.Button(CWizardDlg::kNext).EnableWindow(true);
+  if (m_languageError != 0 && m_languageError != kSameLanguage)
+    m_owner.ShowAlert(m_owner.Text(L"@error_lang"));
+}
+
+void CPageStart::OnTimer(UINT_PTR id) {
+  if (id == kCommitTimer) {
+    CommitSelection();
+    return;
+  }
+  CWizardPage::OnTimer(id);
+}
+
+BOOL CPageStart::OnCommand(WPARAM wp, LPARAM lp) {
+  if (LOWORD(wp) == IDC_LANGUAGES && HIWORD(wp) == CBN_SELENDOK) {
+    OnLanguageSelected();
+    return TRUE;
+  }
+  if (LOWORD(wp) == IDC_SECOND_TEXT && HIWORD(wp) == STN_LINKCLICK) return TRUE;
+  return CWizardPage::OnCommand(wp, lp);
+}
+
+void CPageStart::OnSetActive() {
+  m_description.SetBackColor(kWhite);
+  m_label.SetBackColor(kWhite);
+  m_label.SetLinkColor(kLabelLink);
+  m_label.SetHoverLinkColor(kLabelLink);
+  FillLanguages();
+  UpdateTexts(m_owner.CurrentLanguage());
+  if (!m_enlarged) {
+    m_owner.SetButtons(WIZB_NEXT_DISABLED);
+    m_owner.EnlargeNext(m_installCaption, kMoveUp, m_bigFont);
+    m_enlarged = true;
+  }
+  // Ready already (a return to this page): Install is usable at once.
+  if (m_owner.IsReady() && !m_commitPending) m_owner.Button(CWizardDlg::kNext).EnableWindow(true);
+  m_owner.Button(CWizardDlg::kNext).SetFocus();
+}
+
+void CPageStart::OnKillActive() {
+  m_owner.SetButtons(WIZB_NEXT);
+  m_owner.RestoreNext(m_bigFont);
+  m_enlarged = false;
+}
+
+INT_PTR CPageStart::CheckConflicts() {
+  if (!m_owner.HasConflicts() || !m_owner.ConflictList()) return kNothingFound;
+  const std::wstring caption = m_owner.Text(L"@av_alert_caption");
+  const std::wstring description = m_owner.Text(L"@av_alert_description");
+  std::wstring joined;
+  for (const std::wstring& name : *m_owner.ConflictList()) {
+    if (!joined.empty()) joined += L'\n';
+    joined += name;
+  }
+  CConflictBox box(m_owner.CurrentLanguage(), caption, FormatText(description, {joined}), joined,
+                   m_hWnd, &m_owner);
+  m_owner.SetOpenConflictBox(&box);
+  const INT_PTR result = box.DoModal();
+  m_owner.SetOpenConflictBox(nullptr);
+  return result;
+}
+
+bool CPageStart::OnWizardNext() {
+  if (m_languageError != 0) {
+    m_owner.ShowAlert(m_owner.Text(L"@error_lang"));
+    return false;
+  }
+  const INT_PTR r = CheckConflicts();
+  if (r == kBoxClosedItself) return false;
+  if (r == kBoxAbort) {
+    m_owner.AbortEngine();
+    EndDialog(IDCANCEL);
+    return false;
+  }
+  m_owner.ContinueEngine();
+  m_owner.StartBannerDownload();
+  return true;
+}
+
+BOOL CPageStart::OnEraseBkgnd(HDC dc) {
+  const RECT client = GetClientRect();
+  FillColor(dc, client, kWhite);
+  DrawImageBottomRight(dc, m_picture.GetHandle(), client);
+  if (m_label.m_hWnd && m_description.m_hWnd) {
+    const RECT label = ChildRect(m_label.m_hWnd);
+    const RECT description = ChildRect(m_description.m_hWnd);
+    DrawHLine(dc, label.left, description.right, label.top - 10, kRule);
+  }
+  return TRUE;
+}

@@ -1,0 +1,296 @@
+#include "wizard/wizard_dlg.h"
+
+#include "sys/text.h"
+
+namespace {
+
+const DWORD kTemplateStyle = WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK;  // 0x00C80084
+const wchar_t kDefaultCaptions[] = L"< &Back|&Next >|&Cancel|&Finish";
+const int kIds[] = {ID_WIZBACK, ID_WIZNEXT, IDCANCEL, ID_WIZFINISH};
+// Focus order when a layout is applied.
+const int kFocusOrder[] = {CWizardDlg::kFinish, CWizardDlg::kBack, CWizardDlg::kNext, CWizardDlg::kCancel};
+
+std::wstring Piece(const std::wstring& text, size_t index) {
+  size_t start = 0;
+  for (size_t n = 0; n < index; ++n) {
+    size_t at = text.find(L'|', start);
+    if (at == std::wstring::npos) return std::wstring();
+    start = at + 1;
+  }
+  size_t end = text.find(L'|', start);
+  return text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+}
+
+// The template's caption is ANSI text converted to UTF-16.
+std::wstring TemplateCaption() { return sys::FromAnsi("Wizard"); }
+
+}  // namespace
+
+CWizardDlg::CWizardDlg(HWND parent)
+    : CDialog(0, parent),
+      m_handCursor(::LoadCursorW(nullptr, IDC_HAND)),
+      m_template(kTemplateStyle, 0, 0, 0, 150, 200, TemplateCaption().c_str()) {}
+
+int CWizardDlg::ButtonId(int index) { return kIds[index < 0 || index >= kButtonCount ? 0 : index]; }
+
+INT_PTR CWizardDlg::DoModal() {
+  InitModalIndirect(m_template.Get(), m_parent);
+  return CDialog::DoModal();
+}
+
+void CWizardDlg::AddPage(CWizardPage* page) {
+  if (!page) return;
+  page->SetWizard(this);
+  m_pages.push_back(page);
+  if (m_active < 0) m_active = 0;
+}
+
+CWizardPage* CWizardDlg::GetPage(int index) const {
+  if (index < 0 || index >= GetPageCount()) return nullptr;
+  return m_pages[static_cast<size_t>(index)];
+}
+
+CWizardPage* CWizardDlg::GetActivePage() const { return GetPage(m_active); }
+
+BOOL CWizardDlg::OnInitDialog() {
+  if (!CDialog::OnInitDialog()) return FALSE;
+
+  m_header.Create(L"", WS_CHILD, RECT{0, 0, 1, 1}, m_hWnd, 0xFFFF);
+  m_header.SetImages(m_headerImages[0], m_headerImages[1], m_headerImages[2]);
+  m_header.FitToParent();
+  m_header.ShowWindow(SW_SHOW);
+  m_headerHeight = m_header.GetClientRect().bottom;
+
+  HFONT guiFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));  // stock object
+  SetFont(guiFont, false);
+
+  const RECT size = MapDialogRect(RECT{0, 0, 50, 14});
+  for (int i = 0; i < kButtonCount; ++i) {
+    m_buttons[i].Create(Piece(kDefaultCaptions, static_cast<size_t>(i)).c_str(),
+                        WS_CHILD | WS_TABSTOP, RECT{0, 0, size.right, size.bottom}, m_hWnd,
+                        static_cast<UINT>(kIds[i]));
+    m_buttons[i].SetFont(guiFont, false);
+    if (m_buttonBitmap) m_buttons[i].SetSkin(m_buttonBitmap);
+    wchar_t caption[128] = {};
+    if (::LoadStringW(::GetModuleHandleW(nullptr), static_cast<UINT>(kIds[i]), caption, 128) > 0)
+      m_buttons[i].SetWindowText(caption);
+  }
+
+  RECT client = GetClientRect();
+  int width = client.right;
+  int height = client.bottom;
+  int pagesHeight = 0;
+  for (CWizardPage* page : m_pages) {
+    page->Create(page->TemplateId(), m_hWnd);
+    if (!page->m_hWnd) continue;
+    ::SetParent(page->m_hWnd, m_hWnd);
+    page->SetWindowPos(nullptr, 0, m_headerHeight, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT r = page->GetWindowRect();
+    if (r.right - r.left > width) width = r.right - r.left;
+    if (r.bottom - r.top > pagesHeight) pagesHeight = r.bottom - r.top;
+  }
+  if (!m_pages.empty()) height = pagesHeight;
+
+  RECT wr{0, 0, width, m_headerHeight + height};
+  ::AdjustWindowRectEx(&wr, GetStyle(), FALSE, GetExStyle());
+  SetWindowPos(nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  m_header.FitToParent();
+  if (!m_parent) {
+    const RECT w = GetWindowRect();
+    const int cx = w.right - w.left, cy = w.bottom - w.top;
+    SetWindowPos(nullptr, (::GetSystemMetrics(SM_CXSCREEN) - cx) / 2,
+                 (::GetSystemMetrics(SM_CYSCREEN) - cy) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ShowWindow(SW_SHOW);
+
+  LayoutButtons();
+
+  if (CWizardPage* page = GetActivePage()) {
+    page->SetWindowPos(nullptr, 0, m_headerHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    page->OnSetActive();
+    page->ShowWindow(SW_SHOW);
+  }
+  return TRUE;
+}
+
+void CWizardDlg::SetButtons(DWORD flags) {
+  m_buttonFlags = flags;
+  LayoutButtons();
+}
+
+void CWizardDlg::LayoutButtons() {
+  if (!m_hWnd) return;
+  static const DWORD kShown[] = {WIZB_BACK, WIZB_NEXT, WIZB_CANCEL, WIZB_FINISH};
+  static const DWORD kDisabled[] = {WIZB_BACK_DISABLED, WIZB_NEXT_DISABLED, WIZB_CANCEL_DISABLED,
+                                    WIZB_FINISH_DISABLED};
+  bool visible[kButtonCount] = {};
+  for (int i = 0; i < kButtonCount; ++i) m_buttons[i].ShowWindow(SW_HIDE);
+  for (int i = 0; i < kButtonCount; ++i) {
+    const bool enabled = (m_buttonFlags & kShown[i]) != 0;
+    const bool disabled = (m_buttonFlags & kDisabled[i]) != 0;
+    if (!enabled && !disabled) continue;
+    m_buttons[i].EnableWindow(enabled);
+    m_buttons[i].ShowWindow(SW_SHOW);
+    visible[i] = true;
+  }
+
+  const RECT client = GetClientRect();
+  auto sizeOf = [](CSkinButton& b) {
+    RECT r = b.GetWindowRect();
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  };
+  const int y = (m_layoutFlags & 0x2) ? client.bottom - m_margins.bottom - sizeOf(m_buttons[0]).cy
+                                      : m_margins.top;
+  const UINT place = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+  int x = m_margins.left;
+  for (int i = kBack; i <= kNext; ++i) {
+    if (!visible[i]) continue;
+    m_buttons[i].SetWindowPos(nullptr, x, y, 0, 0, place);
+    x += sizeOf(m_buttons[i]).cx + kButtonGap;
+  }
+  int right = client.right - m_margins.right;
+  for (int i : {static_cast<int>(kCancel), static_cast<int>(kFinish)}) {
+    if (!visible[i]) continue;
+    const int cx = sizeOf(m_buttons[i]).cx;
+    m_buttons[i].SetWindowPos(nullptr, right - cx, y, 0, 0, place);
+    right -= cx + kButtonGap;
+  }
+
+  // Keyboard order Finish, Back, Next, Cancel, ahead of the pages.
+  HWND after = HWND_TOP;
+  for (int i : kFocusOrder) {
+    m_buttons[i].SetWindowPos(after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = m_buttons[i].m_hWnd;
+  }
+  for (int i : kFocusOrder) {
+    if (visible[i] && m_buttons[i].IsWindowEnabled()) {
+      m_buttons[i].SetFocus();
+      break;
+    }
+  }
+}
+
+void CWizardDlg::SwitchTo(int index) {
+  CWizardPage* old = GetActivePage();
+  CWizardPage* next = GetPage(index);
+  if (!old || !next) return;
+  old->OnKillActive();
+  old->ShowWindow(SW_HIDE);
+  m_active = index;
+  next->OnSetActive();
+  next->SetWindowPos(nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CWizardDlg::GoNext() {
+  CWizardPage* page = GetActivePage();
+  if (!page || !page->OnWizardNext()) return;
+  if (m_active + 1 >= GetPageCount()) return;
+  SwitchTo(m_active + 1);
+}
+
+void CWizardDlg::GoBack() {
+  CWizardPage* page = GetActivePage();
+  if (!page || !page->OnWizardBack()) return;
+  if (m_active < 1) return;
+  SwitchTo(m_active - 1);
+}
+
+void CWizardDlg::SetActivePage(int index) {
+  if (!GetActivePage() || index < 0 || index >= GetPageCount()) return;
+  SwitchTo(index);
+}
+
+void CWizardDlg::FinishWizard() {
+  CWizardPage* page = GetActivePage();
+  if (!page) return;
+  page->OnWizardFinish();
+  EndDialog(ID_WIZFINISH);
+}
+
+BOOL CWizardDlg::OnCommand(WPARAM wp, LPARAM lp) {
+  if (HIWORD(wp) == BN_CLICKED) {
+    switch (LOWORD(wp)) {
+      case ID_WIZBACK: GoBack(); return TRUE;
+      case ID_WIZNEXT: GoNext(); return TRUE;
+      case ID_WIZFINISH: FinishWizard(); return TRUE;
+      default: break;
+    }
+  }
+  return CDialog::OnCommand(wp, lp);
+}
+
+BOOL CWizardDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN) {
+    if (msg->wParam == VK_ESCAPE) return TRUE;
+    if (msg->wParam == VK_RETURN || msg->wParam == VK_SPACE) {
+      HWND focus = ::GetFocus();
+      for (int i = 0; i < kButtonCount; ++i) {
+        if (focus != m_buttons[i].m_hWnd || !m_buttons[i].IsWindowVisible()) continue;
+        m_buttons[i].SetFocus();
+        SendMessage(WM_COMMAND, MAKEWPARAM(kIds[i], BN_CLICKED),
+                    reinterpret_cast<LPARAM>(m_buttons[i].m_hWnd));
+        return TRUE;
+      }
+      // Enter on a page's control goes to that control itself: the dialog
+      // manager would turn it into IDOK for the frame.
+      if (msg->wParam == VK_RETURN) {
+        ::TranslateMessage(msg);
+        ::DispatchMessageW(msg);
+        return TRUE;
+      }
+    }
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
+RECT CWizardDlg::LogoRect() const {
+  const RECT client = GetClientRect();
+  const int left = client.right - m_logoOffset;
+  const int top = client.top + m_logoTop;
+  return RECT{left, top, left + m_logoWidth, top + m_logoHeight};
+}
+
+BOOL CWizardDlg::OnSetCursor(HWND hwnd, UINT hitTest, UINT message) {
+  POINT pt{};
+  ::GetCursorPos(&pt);
+  ScreenToClient(&pt);
+  const RECT logo = LogoRect();
+  if ((hwnd == m_hWnd || hwnd == m_header.m_hWnd) && ::PtInRect(&logo, pt)) {
+    ::SetCursor(m_handCursor);
+    return TRUE;
+  }
+  return CDialog::OnSetCursor(hwnd, hitTest, message);
+}
+
+void CWizardDlg::OnLButtonDown(UINT flags, POINT pt) {
+  const RECT logo = LogoRect();
+  if (::PtInRect(&logo, pt)) {
+    SetCapture();
+    m_logoPressed = true;
+    if (::GetFocus() != m_hWnd) SetFocus();
+  }
+  CDialog::OnLButtonDown(flags, pt);
+}
+
+void CWizardDlg::OnLButtonUp(UINT flags, POINT pt) {
+  if (m_logoPressed) {
+    m_logoPressed = false;
+    ::ReleaseCapture();
+    OnLogoClicked();
+  }
+  CDialog::OnLButtonUp(flags, pt);
+}
+
+INT_PTR CWizardDlg::OnToolHitTest(POINT pt, SToolHit* hit) {
+  const RECT logo = LogoRect();
+  if (!::PtInRect(&logo, pt) || m_logoToolTip.empty() || !hit) return -1;
+  hit->hwnd = m_hWnd;
+  hit->id = 1;
+  hit->rect = logo;
+  hit->text = m_logoToolTip;
+  return 1;
+}
