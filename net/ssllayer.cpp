@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace net {
 namespace {
@@ -99,9 +100,7 @@ void CSslLayer::ReleaseContext() {
 
 void CSslLayer::Reset() {
   ReleaseContext();
-  if (ownsCred_) delete cred_;
-  cred_ = nullptr;
-  ownsCred_ = false;
+  cred_.reset();
   status_ = STATUS_NONE;
   steps_ = 0;
   initialized_ = false;
@@ -122,19 +121,18 @@ int CSslLayer::Initialize() {
   return 0;
 }
 
-int CSslLayer::AttachServerCredential(CSslCredential*) { return SSL_E_UNSUPPORTED; }
+int CSslLayer::AttachServerCredential(std::shared_ptr<CSslCredential>) { return SSL_E_UNSUPPORTED; }
 
 int CSslLayer::CreateCredential(unsigned flags) {
-  auto* cred = new (std::nothrow) CSslCredential(flags);
+  std::shared_ptr<CSslCredential> cred(new (std::nothrow) CSslCredential(flags));
   if (!cred) return SSL_E_NO_MEMORY;
-  return AttachClientCredential(cred, true);
+  return AttachClientCredential(std::move(cred));
 }
 
-int CSslLayer::AttachClientCredential(CSslCredential* cred, bool owned) {
+int CSslLayer::AttachClientCredential(std::shared_ptr<CSslCredential> cred) {
   if (!cred) return SSL_E_NULL;
   Reset();
-  cred_ = cred;
-  ownsCred_ = owned;
+  cred_ = std::move(cred);
   return Initialize();
 }
 
