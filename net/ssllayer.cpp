@@ -167,7 +167,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   PCCERT_CHAIN_CONTEXT chain = nullptr;
   // The certificates the server sent beside its own are in the context's store.
-  if (!::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain) || !chain)
+  if (!sspi::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain) || !chain)
     return SEC_E_CERT_UNKNOWN;
 
   HTTPSPolicyCallbackData https{};
@@ -180,7 +180,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   CERT_CHAIN_POLICY_STATUS result{};
   result.cbSize = sizeof(result);
   SECURITY_STATUS s = SEC_E_OK;
-  if (!::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result)) {
+  if (!sspi::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result)) {
     s = SEC_E_CERT_UNKNOWN;
   } else if (result.dwError != 0) {
     s = static_cast<SECURITY_STATUS>(result.dwError);
@@ -192,7 +192,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
     else if (e & CERT_TRUST_IS_UNTRUSTED_ROOT) s = CERT_E_UNTRUSTEDROOT;
     else if (e != CERT_TRUST_NO_ERROR) s = CERT_E_CHAINING;
   }
-  ::CertFreeCertificateChain(chain);
+  sspi::CertFreeCertificateChain(chain);
   return s;
 }
 
