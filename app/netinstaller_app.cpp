@@ -1,0 +1,117 @@
+#include "app/netinstaller_app.h"
+
+#include <commctrl.h>
+
+#include <new>
+
+#include "engine/net_installer.h"
+#include "gui/bitmapstorage.h"
+#include "lang/language_table.h"
+#include "net/ui/proxydlg.h"
+#include "sys/handle.h"
+#include "sys/latebind.h"
+#include "sys/regkey.h"
+#include "wizard/install_wizard.h"
+
+namespace {
+
+// The proxy question of the wizard, answered by the proxy dialogs: the
+// window expects IDRETRY for Retry; Abort and the close box both stop.
+class CProxyQuestion : public IProxyQuestion {
+ public:
+  INT_PTR Ask(HWND owner, ProxySettings* proxy, const std::wstring& language,
+              const std::wstring& text) override {
+    return AskAboutProxy(proxy, text, language, owner) == kProxyAnswerRetry ? IDRETRY : IDABORT;
+  }
+};
+
+// What the new thread needs; it frees the record before running the body,
+// so nothing is left behind whatever the body does.
+struct SThreadStart {
+  LPTHREAD_START_ROUTINE body;
+  LPVOID argument;
+};
+
+DWORD WINAPI StartThread(LPVOID p) {
+  SThreadStart* start = static_cast<SThreadStart*>(p);
+  const LPTHREAD_START_ROUTINE body = start->body;
+  LPVOID argument = start->argument;
+  delete start;
+  return body(argument);
+}
+
+sys::UniqueHandle StartWorker(IInstallerWindow* window) {
+  SThreadStart* start = new (std::nothrow) SThreadStart{&EngineWorkerThread, window};
+  if (!start) return sys::UniqueHandle();
+  DWORD id = 0;
+  sys::UniqueHandle thread(::CreateThread(nullptr, 0, &StartThread, start, 0, &id));
+  if (!thread) delete start;
+  return thread;
+}
+
+bool SystemVersion(DWORD* major, DWORD* minor) {
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (!::GetVersionExW(&info)) return false;
+  *major = info.dwMajorVersion;
+  *minor = info.dwMinorVersion;
+  return true;
+}
+
+}  // namespace
+
+bool IsSupportedWindowsVersion(DWORD major, DWORD minor) {
+  (void)minor;  // every 5.x (2000, XP, Server 2003) is supported
+  return major >= 5;
+}
+
+void RestrictLibrarySearch() {
+  // Both calls only narrow the search; where a system lacks them, every
+  // library the installer loads itself is still taken by its system path.
+  sys::late::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  sys::late::SetDllDirectoryW(L"");
+}
+
+CNetInstallerApp::CNetInstallerApp() : CWinApp(L"Korvan Tessaro") {}
+
+BOOL CNetInstallerApp::InitInstance() {
+  INITCOMMONCONTROLSEX icc{sizeof(icc), 0xFF};
+  ::InitCommonControlsEx(&icc);
+  SetRegistryKey(L"Korvan");
+
+  DWORD major = 0, minor = 0;
+  if (!SystemVersion(&major, &minor) || !IsSupportedWindowsVersion(major, minor)) {
+    ::MessageBoxW(nullptr, L"Windows NT is not supported!", nullptr, MB_OK | MB_ICONERROR);
+    return FALSE;
+  }
+
+  InsertResourceModule(m_hInstance);
+  sys::late::Load(sys::late::riched32);
+
+  LanguageTable table;
+  SetLanguageTable(&table);
+  table.Load();
+  SetCommandProcessor(&m_commands);
+  SetGuiTheme(&m_theme);
+
+  BOOL wow64 = FALSE;
+  if (sys::late::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64)
+    sys::SetRegistryViewDefaults(KEY_WOW64_64KEY, KEY_WOW64_32KEY);
+
+  {
+    CProxyQuestion question;
+    CInstallWizard wizard(table, m_restart);
+    wizard.SetProxyQuestion(&question);
+    m_pMainWnd = &wizard;
+    // Without a worker the window stays on its start page until closed.
+    sys::UniqueHandle worker = StartWorker(&wizard);
+    wizard.DoModal();
+    if (worker) ::WaitForSingleObject(worker.Get(), INFINITE);
+    m_pMainWnd = nullptr;
+  }
+  SetGuiTheme(nullptr);
+  SetCommandProcessor(nullptr);
+  SetLanguageTable(nullptr);
+  m_exitCode = 0;
+  return FALSE;
+}
