@@ -17,13 +17,16 @@ if(NI_WINDOWS)
   # system DLLs, and the package also ships zlib1.dll with its import library.
   set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
-  # libpng from Debian's source package, built once per build tree.
-  set(NI_LIBPNG_PREFIX ${CMAKE_BINARY_DIR}/_deps/libpng)
+  # libpng from Debian's source package, built once per build tree and
+  # recipe: a changed build script builds it anew.
+  file(MD5 ${CMAKE_SOURCE_DIR}/tools/build-libpng.sh _recipe)
+  string(SUBSTRING ${_recipe} 0 8 _recipe)
+  set(NI_LIBPNG_PREFIX ${CMAKE_BINARY_DIR}/_deps/libpng-${_recipe})
   if(NOT EXISTS ${NI_LIBPNG_PREFIX}/lib/libpng16.a)
     message(STATUS "Building libpng for ${NI_MINGW_TRIPLE}")
     execute_process(
       COMMAND bash ${CMAKE_SOURCE_DIR}/tools/build-libpng.sh ${NI_MINGW_TRIPLE}
-              ${CMAKE_BINARY_DIR}/_deps/libpng-build ${NI_LIBPNG_PREFIX}
+              ${CMAKE_BINARY_DIR}/_deps/libpng-build-${_recipe} ${NI_LIBPNG_PREFIX}
       RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "libpng build failed (${rc})")

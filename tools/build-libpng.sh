@@ -9,6 +9,11 @@ mkdir -p "$work"
 cd "$work"
 srcdir=$(find . -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
 if [ -z "$srcdir" ]; then
+  # A source unpacked for an earlier recipe in the same build tree serves.
+  old=$(find .. -maxdepth 2 -type d -path '../libpng-build*/libpng1.6-*' | head -n1)
+  [ -z "$old" ] || { cp -a "$old" .; srcdir=./$(basename "$old"); }
+fi
+if [ -z "$srcdir" ]; then
   # apt-get source as root warns that _apt cannot write here; harmless.
   # The security suite's newest source is sometimes not on the mirror yet;
   # the release suite's is.
@@ -23,7 +28,10 @@ case "$triple" in
   x86_64-*) tc=$here/cmake/toolchain-x86_64.cmake ;;
   *) echo "unknown triple $triple" >&2; exit 2 ;;
 esac
-cmake -S "$srcdir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release \
+# Small and in sections: the installer links the decoder only, and the linker
+# drops every function the decoder does not reach.
+cmake -S "$srcdir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections" \
   -DCMAKE_CROSSCOMPILING_EMULATOR= -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON \
   -DCMAKE_INSTALL_PREFIX="$prefix" >build.log 2>&1 || { cat build.log >&2; exit 1; }

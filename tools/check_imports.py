@@ -34,19 +34,15 @@ def imports(objdump, exe):
         if m:
             dll = m.group(1).upper()
             continue
-        # "vma  hint  name" for imports by name, "vma  <none>  #ord" or
-        # "Ordinal n" for imports by ordinal.
+        # "vma  hint  name" for imports by name, "vma  ordinal  <none>" for
+        # imports by ordinal.
+        m = re.match(r"\s*[0-9a-f]+\s+(\d+)\s+<none>\s*$", line)
+        if dll and m:
+            found.add(f"{dll}!#{m.group(1)}")
+            continue
         m = re.match(r"\s*[0-9a-f]+\s+(\d+)\s+(\S+)\s*$", line)
         if dll and m:
             found.add(f"{dll}!{m.group(2)}")
-            continue
-        m = re.match(r"\s*[0-9a-f]+\s+<none>\s+([0-9a-f]+)\s*$", line)
-        if dll and m:
-            found.add(f"{dll}!#{int(m.group(1), 16)}")
-            continue
-        m = re.match(r"\s*[0-9a-f]+\s+Ordinal\s*:?\s*(\d+)", line)
-        if dll and m:
-            found.add(f"{dll}!#{m.group(1)}")
     return found
 
 
