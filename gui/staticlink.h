@@ -190,4 +190,26 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   int m_oldLinkCount = 0;  // links announced to accessibility clients
 
   CLinkAccessible* m_accessible = nullptr;
+
+ private:
+  // Tags: one table row per tag text, one dispatch (staticlink_tags.cpp).
+  enum class TagMatch;
+  struct STagCall;
+  struct STagRule;
+  static const STagRule kTagRules[];
+  bool LinkUnderlined(bool hovered) const;
+  static void SetFontStyle(HDC dc, DWORD style, bool on);
+  void TagLinkOpen(const STagCall& c);
+  void TagLinkClose(const STagCall& c);
+  void TagBold(const STagCall& c);
+  void TagFontStyleOn(const STagCall& c);
+  void TagFontStyleOff(const STagCall& c);
+  void TagFlagOn(const STagCall& c);
+  void TagFlagOff(const STagCall& c);
+  void TagTextColor(const STagCall& c);
+  void TagTextColorEnd(const STagCall& c);
+  void TagLinePos(const STagCall& c);
+  void TagLinePosEnd(const STagCall& c);
+  void TagTabPos(const STagCall& c);
+  void TagTabPosEnd(const STagCall& c);
 };
