@@ -11,6 +11,7 @@
 #include "gui/bitmapstorage.h"
 #include "gui/markup.h"
 #include "wcl/controls.h"
+#include "wcl/gdi.h"
 
 // Sent to the parent (WM_COMMAND high word) when a link is activated.
 #ifndef STN_LINKCLICK
@@ -162,7 +163,7 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   BYTE m_singleLine = 0;
   BYTE m_focusRect = 0;
   BYTE m_linksEnabled = 1;
-  HCURSOR m_hand = nullptr;
+  HCURSOR m_hand = nullptr;  // borrowed: the shared system cursor, never destroyed
   int m_hoveredLink = -1;
   int m_focusedLink = -1;
   int m_clickedLink = -1;
@@ -179,7 +180,7 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
 
   DWORD m_imageDescriptor = 0;
   CSharedBitmap m_imageShared;
-  HBITMAP m_imagePlain = nullptr;
+  CBitmapHandle m_imagePlain;  // the caller's bitmap: drawn, never deleted
   int m_imageWidth = 0, m_imageHeight = 0, m_imageGap = 0;
   RECT m_imageOffsets = {};
   RECT m_margins = {};

@@ -10,7 +10,7 @@
 #include "wcl/gdi.h"
 
 bool CStaticLink::HasLeadingImage() const {
-  return m_imageDescriptor ? !m_imageShared.IsEmpty() : m_imagePlain != nullptr;
+  return m_imageDescriptor ? !m_imageShared.IsEmpty() : m_imagePlain.GetHandle() != nullptr;
 }
 
 RECT CStaticLink::LeadingImageRect(const RECT& client) const {
@@ -52,43 +52,35 @@ RECT CStaticLink::TextRect(const RECT& client) {
 }
 
 void CStaticLink::DrawLeadingImage(HDC dc, const RECT& client) {
-  HBITMAP bitmap = m_imageDescriptor ? m_imageShared.GetHandle() : m_imagePlain;
+  HBITMAP bitmap = m_imageDescriptor ? m_imageShared.GetHandle() : m_imagePlain.GetHandle();
   if (!bitmap) return;
   const RECT r = LeadingImageRect(client);
   const int frame = static_cast<int>((m_imageDescriptor >> 24) & 0x7F);
   const bool alpha = (m_imageDescriptor & 0x80000000u) != 0;
-  MemoryDC src(dc);
-  ::SelectObject(src.Get(), bitmap);
+  CMemDC src(dc);
+  CSelectObject selected(src, bitmap);
   if (alpha) {
     BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    sys::late::AlphaBlend(dc, r.left, r.top, m_imageWidth, m_imageHeight, src.Get(),
+    sys::late::AlphaBlend(dc, r.left, r.top, m_imageWidth, m_imageHeight, src,
                           frame * m_imageWidth, 0, m_imageWidth, m_imageHeight, bf);
   } else {
-    ::BitBlt(dc, r.left, r.top, m_imageWidth, m_imageHeight, src.Get(), frame * m_imageWidth, 0,
+    ::BitBlt(dc, r.left, r.top, m_imageWidth, m_imageHeight, src, frame * m_imageWidth, 0,
              SRCCOPY);
   }
 }
 
 void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
-  HDC real = dis->hDC;
-  RECT clip;
-  if (::GetClipBox(real, &clip) == ERROR || ::IsRectEmpty(&clip)) clip = GetClientRect();
-  const int w = clip.right - clip.left, h = clip.bottom - clip.top;
-  // The bitmap outlives the memory DC, which deselects it when it goes.
-  CGdiObject bitmap(::CreateCompatibleBitmap(real, w, h));
-  MemoryDC mem(real);
-  if (!mem.Get() || !bitmap) return;
-  HDC dc = mem.Get();
-  ::SelectObject(dc, bitmap.GetSafeHandle());
-  ::SetMapMode(dc, ::GetMapMode(real));
-  ::SetBkColor(dc, ::GetBkColor(real));
-  ::SetWindowOrgEx(dc, clip.left, clip.top, nullptr);
+  CBufferDC buffer(dis->hDC);
+  HDC dc = buffer;
+  // The buffer starts with the target's text colour; the colour asked for
+  // below is that of a fresh memory DC (black) unless the parent sets one.
+  ::SetTextColor(dc, RGB(0, 0, 0));
   HFONT font = GetFont();
-  if (font) ::SelectObject(dc, font);
+  CSelectObject controlFont(dc, font);
 
   const RECT client = GetClientRect();
   COLORREF back = m_backColor;
-  HBRUSH parentBrush = nullptr;
+  HBRUSH parentBrush = nullptr;  // borrowed: the parent's answer, never deleted here
   if (back == CLR_INVALID) {
     parentBrush = reinterpret_cast<HBRUSH>(::SendMessageW(GetParent(), WM_CTLCOLORSTATIC,
                                                          reinterpret_cast<WPARAM>(dc),
@@ -97,8 +89,8 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
   }
   const COLORREF text = m_textColor != CLR_INVALID ? m_textColor : ::GetTextColor(dc);
   {
-    CGdiObject brush(::CreateSolidBrush(back));
-    ::FillRect(dc, &client, static_cast<HBRUSH>(brush.GetSafeHandle()));
+    CBrush brush(back);
+    ::FillRect(dc, &client, brush);
   }
   if (m_backgroundMode == 2)
     DrawSkin(dc, client);
@@ -110,7 +102,8 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
     ::SetTextColor(dc, text);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetMapMode(dc, MM_TEXT);
-    if (font) ::SelectObject(dc, font);
+    // The parent's answer may have selected a font of its own.
+    CSelectObject textFont(dc, font);
     if (HasLeadingImage()) DrawLeadingImage(dc, client);
     RECT r = TextRect(client);
     const DWORD align = m_linkStyle & LINKSTYLE_VALIGN_MASK;
@@ -134,8 +127,6 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
       m_announce = 0;
     }
   }
-  ::BitBlt(real, clip.left, clip.top, w, h, dc, clip.left, clip.top, SRCCOPY);
-  ::SelectObject(dc, ::GetStockObject(SYSTEM_FONT));
 }
 BOOL CStaticLink::CalcTextSize(const RECT* rect, SIZE* size) {
   if (!size) return FALSE;
@@ -147,13 +138,12 @@ BOOL CStaticLink::CalcTextSize(const RECT* rect, SIZE* size) {
   m_cacheRect = in;
   SIZE result = {in.right - in.left, in.bottom - in.top};
   if (!m_markup.empty()) {
-    HDC dc = ::GetDC(m_hWnd);
+    CClientDC dc(m_hWnd);
     if (dc) {
-      const int saved = ::SaveDC(dc);
+      CSaveDC saved(dc);
       ::SetBkMode(dc, TRANSPARENT);
       ::SetMapMode(dc, MM_TEXT);
-      HFONT font = GetFont();
-      if (font) ::SelectObject(dc, font);
+      CSelectObject font(dc, GetFont());
       RECT r = TextRect(in);
       LayoutText(dc, &r, true);
       int width = r.right - r.left, height = r.bottom - r.top;
@@ -168,8 +158,6 @@ BOOL CStaticLink::CalcTextSize(const RECT* rect, SIZE* size) {
         height += m_margins.top + m_margins.bottom;
       }
       result = {width, height};
-      ::RestoreDC(dc, saved);
-      ::ReleaseDC(m_hWnd, dc);
     }
   }
   m_cacheSize = result;

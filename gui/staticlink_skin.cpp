@@ -22,25 +22,24 @@ void CStaticLink::DrawSkin(HDC dc, const RECT& client) {
   const int fh = size.cy;
   if (fw <= 0 || fh <= 0 || fw % 3 != 0 || fh % 3 != 0) return;
   const int cw = fw / 3, ch = fh / 3;
-  MemoryDC src(dc);
-  if (!src.Get()) return;
-  ::SelectObject(src.Get(), image.GetHandle());
+  CMemDC src(dc);
+  if (!src) return;
+  CSelectObject selected(src, image.GetHandle());
   auto piece = [&](int x, int y, int w, int h, int sx, int sy) {
     if (w <= 0 || h <= 0) return;
     if (alpha) {
       BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      sys::late::AlphaBlend(dc, x, y, w, h, src.Get(), sx, sy, w, h, bf);
+      sys::late::AlphaBlend(dc, x, y, w, h, src, sx, sy, w, h, bf);
     } else {
-      ::BitBlt(dc, x, y, w, h, src.Get(), sx, sy, SRCCOPY);
+      ::BitBlt(dc, x, y, w, h, src, sx, sy, SRCCOPY);
     }
   };
   const RECT& t = client;
   // Centre: one colour, the frame's middle pixel.
   {
-    CGdiObject brush(::CreateSolidBrush(::GetPixel(src.Get(), fx + fw / 2, fh / 2)));
+    CBrush brush(::GetPixel(src, fx + fw / 2, fh / 2));
     RECT centre = {t.left + cw, t.top + ch, t.right - cw, t.bottom - ch};
-    if (centre.left < centre.right && centre.top < centre.bottom)
-      ::FillRect(dc, &centre, static_cast<HBRUSH>(brush.GetSafeHandle()));
+    if (centre.left < centre.right && centre.top < centre.bottom) ::FillRect(dc, &centre, brush);
   }
   // Edges, repeated and the last repetition clipped.
   for (int x = t.left + cw; x < t.right - cw; x += cw) {
