@@ -27,7 +27,10 @@ void CStaticLink::SetLeadingImage(DWORD descriptor, HBITMAP plain, int width, in
                                   int gap) {
   m_imageDescriptor = descriptor;
   if (descriptor) {
-    m_imageShared.Load(descriptor & 0xFFFFFF, 0);
+    // AlphaBlend wants premultiplied colour; straight colour would come out
+    // too bright wherever the image is translucent.
+    const UINT flags = (descriptor & 0x80000000u) ? BITMAP_FLAG_PREMULTIPLY : 0;
+    m_imageShared.Load(descriptor & 0xFFFFFF, flags);
   } else {
     m_imageShared.Release();
   }
@@ -42,11 +45,13 @@ void CStaticLink::SetLeadingImage(DWORD descriptor, HBITMAP plain, int width, in
 void CStaticLink::SetBackground(int mode, const UINT ids[4], const BYTE frames[4]) {
   m_backgroundMode = mode;
   for (int i = 0; i < 4; ++i) {
+    m_skinFrames[i] = frames ? frames[i] : 0;
+    // Images blended with their alpha are loaded premultiplied, as AlphaBlend wants.
+    const UINT flags = (m_skinFrames[i] & 0x80) ? BITMAP_FLAG_PREMULTIPLY : 0;
     if (ids && ids[i])
-      m_skins[i].Load(ids[i], 0);
+      m_skins[i].Load(ids[i], flags);
     else
       m_skins[i].Release();
-    m_skinFrames[i] = frames ? frames[i] : 0;
   }
   m_cacheValid = false;
   Repaint();

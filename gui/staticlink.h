@@ -168,6 +168,7 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   int m_focusedLink = -1;
   int m_clickedLink = -1;
   BYTE m_pressed = 0;
+  int m_pressedLink = -1;  // the link a press started on; -1 for a press anywhere
   BYTE m_tracking = 0;
   int m_focusEntry = 0;  // 1 = first link, -1 = last link at the next focus
   BYTE m_announce = 0;

@@ -4,6 +4,8 @@
 
 #include <oleacc.h>
 
+#include <utility>
+
 #include "sys/latebind.h"
 
 // ---------------------------------------------------------------------------
@@ -102,8 +104,10 @@ void CStaticLink::OnLButtonDown(UINT flags, POINT pt) {
       SendAccEvent(EVENT_OBJECT_FOCUS, m_focusedLink + 1);
     }
     m_pressed = 1;
+    m_pressedLink = m_hoveredLink;
   } else if (m_linkStyle & LINKSTYLE_PRESS_ANYWHERE) {
     m_pressed = 1;
+    m_pressedLink = -1;
   }
 }
 
@@ -111,8 +115,19 @@ void CStaticLink::OnLButtonUp(UINT flags, POINT pt) {
   CWnd::OnLButtonUp(flags, pt);
   if (!m_pressed) return;
   m_pressed = 0;
+  const int pressed = std::exchange(m_pressedLink, -1);
   ::ReleaseCapture();
-  m_clickedLink = (m_hoveredLink >= 0 && m_hoveredLink < GetLinkCount()) ? m_hoveredLink : 0;
+  if (m_linkStyle & LINKSTYLE_PRESS_ANYWHERE) {
+    // The whole control is one button: a release anywhere activates the
+    // link under the pointer, or the first one.
+    m_clickedLink = (m_hoveredLink >= 0 && m_hoveredLink < GetLinkCount()) ? m_hoveredLink : 0;
+    NotifyParent();
+    return;
+  }
+  // Like a push button: dragged off the pressed link, the press is taken
+  // back. Reporting link 0 instead would open an address nobody picked.
+  if (pressed < 0 || HitTestLink(pt) != pressed) return;
+  m_clickedLink = pressed;
   NotifyParent();
 }
 // ---------------------------------------------------------------------------
