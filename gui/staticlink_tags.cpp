@@ -155,8 +155,8 @@ void CStaticLink::TagLinkClose(const STagCall& c) {
   }
   COLORREF color;
   if (m_colorStack.Pop(color, c.trial)) ::SetTextColor(c.dc, color);
-  const bool hovered = !c.measureOnly && !m_links.empty() &&
-                       static_cast<int>(m_links.size()) - 1 == m_hoveredLink;
+  const bool hovered =
+      !c.measureOnly && !m_links.empty() && static_cast<int>(m_links.size()) - 1 == m_hoveredLink;
   if (LinkUnderlined(hovered)) SetUnderline(c.dc, false);
 }
 
@@ -229,8 +229,7 @@ void CStaticLink::TagTabPos(const STagCall& c) {
     size_t to = value.find(L';', from);
     if (to == std::wstring::npos) to = value.size();
     if (to > from) {
-      const SIZE piece =
-          MarkupTextExtent(c.dc, value.c_str() + from, static_cast<int>(to - from));
+      const SIZE piece = MarkupTextExtent(c.dc, value.c_str() + from, static_cast<int>(to - from));
       width = std::max(width, static_cast<int>(piece.cx));
     }
     from = to + 1;
