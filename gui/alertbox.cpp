@@ -7,15 +7,16 @@
 #include "engine/command.h"
 #include "gui/boxtext.h"
 #include "sys/latebind.h"
+#include "wcl/gdi.h"
 
 void DrawWarningImage(HDC dc, const CSharedBitmap& image) {
   if (image.IsEmpty()) return;
   const SIZE size = image.GetSize();
-  MemoryDC src(dc);
-  if (!src.Get()) return;
-  ::SelectObject(src.Get(), image.GetHandle());
+  CMemDC src(dc);
+  if (!src) return;
+  CSelectObject selected(src, image.GetHandle());
   BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  sys::late::AlphaBlend(dc, 25, 25, size.cx, size.cy, src.Get(), 0, 0, size.cx, size.cy, bf);
+  sys::late::AlphaBlend(dc, 25, 25, size.cx, size.cy, src, 0, 0, size.cx, size.cy, bf);
 }
 
 CAlertBox::CAlertBox(const std::wstring& message, const std::wstring& language, HWND parent)

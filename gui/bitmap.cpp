@@ -95,10 +95,8 @@ HBITMAP DecodeGif(const void* data, size_t size) {
   // GIF has no alpha channel; as 0 the alpha byte would make a premultiplied
   // copy black and AlphaBlend draw nothing.
   for (std::uint32_t& px : img.pixels) px |= 0xFF000000u;
-  HDC screen = ::GetDC(nullptr);
+  CClientDC screen(nullptr);
   if (!screen) return nullptr;
-  HBITMAP h = ::CreateDIBitmap(screen, &bmi.bmiHeader, CBM_INIT, img.pixels.data(), &bmi,
-                               DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
-  return h;
+  return ::CreateDIBitmap(screen, &bmi.bmiHeader, CBM_INIT, img.pixels.data(), &bmi,
+                          DIB_RGB_COLORS);
 }

@@ -9,6 +9,7 @@
 
 #include "gui/bitmapstorage.h"
 #include "wcl/controls.h"
+#include "wcl/gdi.h"
 
 class CBitmapStatic : public CStatic {
  public:
@@ -49,7 +50,7 @@ class CBitmapStatic : public CStatic {
 
  private:
   CSharedBitmap m_pieces[3];  // left, middle, right
-  HBITMAP m_logo = nullptr;
+  CBitmapHandle m_logo;  // the caller's bitmap: drawn, never deleted
   int m_logoHeight = 0;
   int m_textOffset = 0;
   SLine m_lines[kLines];

@@ -6,6 +6,7 @@
 #include "sys/latebind.h"
 #include "sys/regkey.h"
 #include "sys/text.h"
+#include "wcl/gdi.h"
 
 namespace {
 
@@ -38,12 +39,10 @@ bool HasLinkValue(HKEY key, const wchar_t* face) {
 
 bool IsFontInstalled(const wchar_t* face) {
   if (!face || !*face) return false;
-  HDC dc = ::GetDC(nullptr);
+  CClientDC dc(nullptr);
   if (!dc) return false;
   // EnumFontFamiliesW answers the callback's last result: 0 when a family matched.
-  int r = ::EnumFontFamiliesW(dc, nullptr, &MatchFamily, reinterpret_cast<LPARAM>(face));
-  ::ReleaseDC(nullptr, dc);
-  return r == 0;
+  return ::EnumFontFamiliesW(dc, nullptr, &MatchFamily, reinterpret_cast<LPARAM>(face)) == 0;
 }
 
 bool LanguageNeedsLinkedFonts(LANGID language) {

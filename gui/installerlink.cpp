@@ -84,17 +84,17 @@ int Overhang(HDC dc) {
 
 void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
   ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
-  const int saved = ::SaveDC(dc);
+  // The pen position moves; the saved state puts it back with the pens.
+  CSaveDC saved(dc);
   switch (kind) {
     case GLYPH_TICK: {
       const RECT r = {cell.left, cell.top + 2, cell.right, cell.bottom - 2};
       const int w = r.right - r.left, h = r.bottom - r.top;
-      CGdiObject pen(::CreatePen(PS_SOLID, 2, RGB(0x00, 0xC0, 0x00)));
-      ::SelectObject(dc, pen.GetSafeHandle());
+      CPen pen(PS_SOLID, 2, RGB(0x00, 0xC0, 0x00));
+      CSelectObject selectedPen(dc, pen);
       ::MoveToEx(dc, r.left, r.bottom - h / 3, nullptr);
       ::LineTo(dc, r.left + w / 3, r.bottom);
       ::LineTo(dc, r.right, r.top);
-      ::RestoreDC(dc, saved);
       return;
     }
     case GLYPH_ORANGE:
@@ -102,12 +102,11 @@ void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
       const COLORREF c = kind == GLYPH_ORANGE ? RGB(0xFF, 0x80, 0x00) : RGB(0xFF, 0x00, 0x00);
       const RECT r = {cell.left, cell.top + 4, cell.right, cell.bottom - 4};
       const int side = std::min(r.right - r.left, r.bottom - r.top);
-      CGdiObject pen(::CreatePen(PS_SOLID, 1, c));
-      CGdiObject brush(::CreateSolidBrush(c));
-      ::SelectObject(dc, pen.GetSafeHandle());
-      ::SelectObject(dc, brush.GetSafeHandle());
+      CPen pen(PS_SOLID, 1, c);
+      CBrush brush(c);
+      CSelectObject selectedPen(dc, pen);
+      CSelectObject selectedBrush(dc, brush);
       if (side > 0) ::Ellipse(dc, r.left, r.top, r.left + side, r.top + side);
-      ::RestoreDC(dc, saved);
       return;
     }
     case GLYPH_TRIANGLE:
@@ -115,17 +114,15 @@ void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
       const COLORREF c = ::GetSysColor(kind == GLYPH_TRIANGLE ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
       const RECT r = {cell.left, cell.top + 2, cell.right, cell.bottom - 2};
       const int m = r.bottom - (r.bottom - r.top) / 2;
-      CGdiObject pen(::CreatePen(PS_SOLID, 1, c));
-      ::SelectObject(dc, pen.GetSafeHandle());
+      CPen pen(PS_SOLID, 1, c);
+      CSelectObject selectedPen(dc, pen);
       for (int k = 0; k <= 3; ++k) {
         ::MoveToEx(dc, r.right - k, m - k, nullptr);
         ::LineTo(dc, r.right - k, m + 1 + k);
       }
-      ::RestoreDC(dc, saved);
       return;
     }
   }
-  ::RestoreDC(dc, saved);
 }
 
 }  // namespace
@@ -196,9 +193,9 @@ bool CInstallerLink::ImageTag(HDC dc, const wchar_t* tag, bool measureOnly, TagC
     if (!measureOnly) {
       int top = ctx.y;
       if (offset == 0) top += (textHeight - bm.cy) / 2;
-      MemoryDC src(dc);
-      ::SelectObject(src.Get(), m_slots[i].GetHandle());
-      ::BitBlt(dc, ctx.x, top, frameWidth, bm.cy, src.Get(), square ? frame * frameWidth : 0, 0,
+      CMemDC src(dc);
+      CSelectObject selected(src, m_slots[i].GetHandle());
+      ::BitBlt(dc, ctx.x, top, frameWidth, bm.cy, src, square ? frame * frameWidth : 0, 0,
                SRCCOPY);
       if (row.recorded) m_imageRects.push_back(RECT{ctx.x, top, ctx.x + frameWidth, top + bm.cy});
     }

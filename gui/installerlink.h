@@ -50,7 +50,7 @@ class CInstallerLink : public CStaticLink {
   bool m_slotTried[kImageSlots] = {};
   std::vector<RECT> m_imageRects;
   std::vector<std::wstring> m_imageTips;
-  HWND m_tipWindow = nullptr;
+  HWND m_tipWindow = nullptr;  // borrowed: the framework's tooltip control
   bool m_tipRestyled = false;
   COLORREF m_savedTipBack = CLR_INVALID;
   COLORREF m_savedTipText = CLR_INVALID;

@@ -3,6 +3,12 @@
 target_sources(ni_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/staticlink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/staticlink_tags.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/staticlink_paint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/staticlink_skin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/staticlink_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/staticlink_tips.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/staticlink_access.cpp
   ${CMAKE_CURRENT_LIST_DIR}/installerlink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/msaa.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alertbox.cpp

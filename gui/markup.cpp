@@ -2,6 +2,7 @@
 
 #include "gui/fonts.h"
 #include "sys/latebind.h"
+#include "wcl/gdi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -523,27 +524,21 @@ bool Layout::TrialWithTags(HDC real, LayoutState& trial, int& index, int remaini
   // starts on a copy of the current font, so that the pass's font objects
   // stay alive, and the font the trial's tags leave behind is deleted.
   const LOGFONTW lf = MarkupCurrentLogFont(real);
-  const int saved = ::SaveDC(real);
-  std::unique_ptr<MemoryDC> memory;
-  HDC dc = real;
-  if (!saved) {
-    memory.reset(new MemoryDC(real));
-    dc = memory->Get();
-    if (!dc) return false;
+  {
+    CSaveDC saved(real);
+    std::unique_ptr<CMemDC> memory;  // only when the real DC cannot be saved
+    HDC dc = real;
+    if (!saved.Saved()) {
+      memory.reset(new CMemDC(real));
+      dc = *memory;
+      if (!dc) return false;
+    }
+    CSelectOwnedFont copy(dc, ::CreateFontIndirectW(&lf));
+    if (!copy.Selected()) return false;
+    trial.dc = dc;
+    FontsMayHaveChanged();
+    PlaceTokens(trial, index, remaining, full);
   }
-  HFONT copy = ::CreateFontIndirectW(&lf);
-  const HGDIOBJ original = copy ? ::SelectObject(dc, copy) : nullptr;
-  if (!original) {
-    if (copy) ::DeleteObject(copy);
-    if (saved) ::RestoreDC(real, saved);
-    return false;
-  }
-  trial.dc = dc;
-  FontsMayHaveChanged();
-  PlaceTokens(trial, index, remaining, full);
-  const HGDIOBJ last = ::SelectObject(dc, original);
-  if (last && last != original) ::DeleteObject(last);
-  if (saved) ::RestoreDC(real, saved);
   FontsMayHaveChanged();
   return true;
 }
@@ -612,26 +607,23 @@ void LayoutMarkupWith(const wchar_t* markup, HDC dc, RECT* rect, int line_spacin
                       bool uniscribe) {
   if (!dc || !markup || !rect || rect->left >= rect->right) return;
   const LOGFONTW lf = MarkupCurrentLogFont(dc);
-  HFONT own = ::CreateFontIndirectW(&lf);
-  if (!own) return;
-  HGDIOBJ original = ::SelectObject(dc, own);
-
   LayoutState s;
-  s.dc = dc;
-  s.left = rect->left;
-  s.top = rect->top;
-  s.right = rect->right;
-  s.bottom = rect->bottom;
-  s.single_line = single_line ? 1 : 0;
-  s.owner = owner;
-  s.measure_only = measure_only ? 1 : 0;
-  s.line_spacing = line_spacing;
-  s.tab_position = -1;
-  s.flags = 0;
-  Layout(markup, uniscribe).Run(s);
-
-  HGDIOBJ last = ::SelectObject(dc, original);
-  if (last) ::DeleteObject(last);
+  {
+    CSelectOwnedFont own(dc, ::CreateFontIndirectW(&lf));
+    if (!own.Selected()) return;
+    s.dc = dc;
+    s.left = rect->left;
+    s.top = rect->top;
+    s.right = rect->right;
+    s.bottom = rect->bottom;
+    s.single_line = single_line ? 1 : 0;
+    s.owner = owner;
+    s.measure_only = measure_only ? 1 : 0;
+    s.line_spacing = line_spacing;
+    s.tab_position = -1;
+    s.flags = 0;
+    Layout(markup, uniscribe).Run(s);
+  }
   if (measure_only) {
     rect->right = rect->left + s.max_x;
     rect->bottom = rect->top + std::max(s.max_bottom, s.y);

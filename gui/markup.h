@@ -137,27 +137,6 @@ void LayoutMarkupWith(const wchar_t* markup, HDC dc, RECT* rect, int line_spacin
 // ---------------------------------------------------------------------------
 // Small helpers shared by the controls
 
-// Owner of a memory DC: restores what was selected into it and deletes it.
-class MemoryDC {
- public:
-  explicit MemoryDC(HDC compatible) : dc_(::CreateCompatibleDC(compatible)) {
-    if (dc_) saved_ = ::SaveDC(dc_);
-  }
-  ~MemoryDC() {
-    if (dc_) {
-      ::RestoreDC(dc_, saved_);
-      ::DeleteDC(dc_);
-    }
-  }
-  MemoryDC(const MemoryDC&) = delete;
-  MemoryDC& operator=(const MemoryDC&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-  int saved_ = 0;
-};
-
 // Size of a string in the DC's current font.
 SIZE MarkupTextExtent(HDC dc, const wchar_t* text, int length = -1);
 // Replaces the DC's current font with a new one made from lf and deletes the

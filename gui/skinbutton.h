@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "wcl/controls.h"
+#include "wcl/gdi.h"
 
 class CSkinButton : public CButton {
  public:
@@ -40,7 +41,7 @@ class CSkinButton : public CButton {
   void OnMouseLeave() override;
 
  private:
-  HBITMAP m_skin = nullptr;
+  CBitmapHandle m_skin;  // the caller's premultiplied skin, never deleted here
   COLORREF m_backColor;
   COLORREF m_textColor = RGB(0, 0, 0);
   COLORREF m_disabledTextColor = RGB(255, 255, 255);

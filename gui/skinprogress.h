@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "wcl/controls.h"
+#include "wcl/gdi.h"
 
 class CSkinProgress : public CProgressCtrl {
  public:
@@ -15,8 +16,8 @@ class CSkinProgress : public CProgressCtrl {
   void SetSkin(HBITMAP fill, HBITMAP track);
 
   // The owner sets these directly.
-  HBITMAP m_track = nullptr;
-  HBITMAP m_fill = nullptr;
+  CBitmapHandle m_track;  // the caller's images, never deleted here
+  CBitmapHandle m_fill;
   COLORREF m_backColor;  // behind the bar; the label's colour over the fill
   COLORREF m_textColor;  // the label's colour over the empty part
   int m_frames = 4;      // frames stacked vertically in both images

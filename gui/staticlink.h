@@ -11,6 +11,7 @@
 #include "gui/bitmapstorage.h"
 #include "gui/markup.h"
 #include "wcl/controls.h"
+#include "wcl/gdi.h"
 
 // Sent to the parent (WM_COMMAND high word) when a link is activated.
 #ifndef STN_LINKCLICK
@@ -162,11 +163,12 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   BYTE m_singleLine = 0;
   BYTE m_focusRect = 0;
   BYTE m_linksEnabled = 1;
-  HCURSOR m_hand = nullptr;
+  HCURSOR m_hand = nullptr;  // borrowed: the shared system cursor, never destroyed
   int m_hoveredLink = -1;
   int m_focusedLink = -1;
   int m_clickedLink = -1;
   BYTE m_pressed = 0;
+  int m_pressedLink = -1;  // the link a press started on; -1 for a press anywhere
   BYTE m_tracking = 0;
   int m_focusEntry = 0;  // 1 = first link, -1 = last link at the next focus
   BYTE m_announce = 0;
@@ -179,7 +181,7 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
 
   DWORD m_imageDescriptor = 0;
   CSharedBitmap m_imageShared;
-  HBITMAP m_imagePlain = nullptr;
+  CBitmapHandle m_imagePlain;  // the caller's bitmap: drawn, never deleted
   int m_imageWidth = 0, m_imageHeight = 0, m_imageGap = 0;
   RECT m_imageOffsets = {};
   RECT m_margins = {};
@@ -190,4 +192,26 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   int m_oldLinkCount = 0;  // links announced to accessibility clients
 
   CLinkAccessible* m_accessible = nullptr;
+
+ private:
+  // Tags: one table row per tag text, one dispatch (staticlink_tags.cpp).
+  enum class TagMatch;
+  struct STagCall;
+  struct STagRule;
+  static const STagRule kTagRules[];
+  bool LinkUnderlined(bool hovered) const;
+  static void SetFontStyle(HDC dc, DWORD style, bool on);
+  void TagLinkOpen(const STagCall& c);
+  void TagLinkClose(const STagCall& c);
+  void TagBold(const STagCall& c);
+  void TagFontStyleOn(const STagCall& c);
+  void TagFontStyleOff(const STagCall& c);
+  void TagFlagOn(const STagCall& c);
+  void TagFlagOff(const STagCall& c);
+  void TagTextColor(const STagCall& c);
+  void TagTextColorEnd(const STagCall& c);
+  void TagLinePos(const STagCall& c);
+  void TagLinePosEnd(const STagCall& c);
+  void TagTabPos(const STagCall& c);
+  void TagTabPosEnd(const STagCall& c);
 };

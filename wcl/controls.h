@@ -129,7 +129,7 @@ class CToolTipCtrl : public CWnd {
 
  private:
   bool m_hasTool = false;
-  HWND m_toolHwnd = nullptr;
+  HWND m_toolHwnd = nullptr;  // borrowed: the window the tool belongs to
   UINT_PTR m_toolId = 0;
   RECT m_toolRect{};
   std::wstring m_toolText;

@@ -67,7 +67,7 @@ class CDialog : public CWnd {
   bool PreTranslateInLoop(MSG* msg);
 
   UINT m_templateId;
-  HWND m_parent;
+  HWND m_parent;  // borrowed: the owner window
 
  private:
   static INT_PTR CALLBACK DlgProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -1,8 +1,10 @@
 // GDI object owners and device-context helpers.
 //
 // CGdiObject owns one HGDIOBJ and deletes it with the object; CFont, CBitmap,
-// CBrush and CPen add nothing but the typed handle. CBufferDC is the double
-// buffer every custom-painted control uses: a memory DC and bitmap the size of
+// CBrush and CPen add nothing but the typed handle; CBitmapHandle and
+// CFontHandle are their borrowed twins, for members that hold a handle someone
+// else deletes. CBufferDC is the one double buffer every custom-painted
+// control uses: a memory DC and bitmap the size of
 // the target's clip box, window origin at the clip box and the target's
 // mapping mode, copied to the target in one BitBlt when it goes.
 #pragma once
@@ -89,6 +91,26 @@ class CPen : public CGdiObject {
   operator HPEN() const { return static_cast<HPEN>(m_hObject); }
 };
 
+// A GDI handle owned elsewhere: the holder never deletes it. The type says
+// so where a member would otherwise look like an owner.
+template <typename H>
+class CGdiHandleT {
+ public:
+  CGdiHandleT(H h = nullptr) : m_h(h) {}  // implicit: stands where the raw handle stood
+  CGdiHandleT& operator=(H h) {
+    m_h = h;
+    return *this;
+  }
+  operator H() const { return m_h; }
+  H GetHandle() const { return m_h; }
+  explicit operator bool() const { return m_h != nullptr; }
+
+ private:
+  H m_h;
+};
+using CBitmapHandle = CGdiHandleT<HBITMAP>;
+using CFontHandle = CGdiHandleT<HFONT>;
+
 // Selects an object into a DC for one scope.
 class CSelectObject {
  public:
@@ -102,6 +124,47 @@ class CSelectObject {
  private:
   HDC m_dc;
   HGDIOBJ m_old;
+};
+
+// Selects a font handed over by the caller for one scope, for passes that
+// replace the selected font as they go (each replacement deleting the one it
+// replaced): at the end the old font goes back and whichever font is then
+// selected is deleted. A font that cannot be selected is deleted at once.
+class CSelectOwnedFont {
+ public:
+  CSelectOwnedFont(HDC dc, HFONT owned)
+      : m_dc(dc), m_old(owned ? ::SelectObject(dc, owned) : nullptr) {
+    if (owned && !m_old) ::DeleteObject(owned);
+  }
+  ~CSelectOwnedFont() {
+    if (!m_old) return;
+    const HGDIOBJ last = ::SelectObject(m_dc, m_old);
+    if (last && last != m_old) ::DeleteObject(last);
+  }
+  CSelectOwnedFont(const CSelectOwnedFont&) = delete;
+  CSelectOwnedFont& operator=(const CSelectOwnedFont&) = delete;
+  bool Selected() const { return m_old != nullptr; }
+
+ private:
+  HDC m_dc;
+  HGDIOBJ m_old;
+};
+
+// SaveDC/RestoreDC for one scope: every selection, mode and position set in
+// between is undone. Saved() is false when the DC could not be saved.
+class CSaveDC {
+ public:
+  explicit CSaveDC(HDC dc) : m_dc(dc), m_saved(dc ? ::SaveDC(dc) : 0) {}
+  ~CSaveDC() {
+    if (m_saved) ::RestoreDC(m_dc, m_saved);
+  }
+  CSaveDC(const CSaveDC&) = delete;
+  CSaveDC& operator=(const CSaveDC&) = delete;
+  bool Saved() const { return m_saved != 0; }
+
+ private:
+  HDC m_dc;
+  int m_saved;
 };
 
 // BeginPaint/EndPaint for one WM_PAINT.

@@ -1,5 +1,6 @@
-// Draws the product's images the way the controls do (BitBlt for straight
-// images, AlphaBlend for premultiplied ones) into one picture, checks a few
+// Draws the product's images with the controls' own drawing functions (the
+// header's three-piece bar, the buttons' and track's three-slice, the fill's
+// capped stretch) and the plain BitBlt/AlphaBlend of the rest into one picture, checks a few
 // blended pixels, and leaves the picture in the test's log folder
 // (gallery.bmp) for a person to look at.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "app/res/images.h"
 #include "gui/bitmapstorage.h"
+#include "gui/skindraw.h"
 
 namespace {
 
@@ -77,15 +79,12 @@ bool Blend(Canvas* c, const CSharedBitmap& b, int x, int y, int w, int h, int sx
   return ::AlphaBlend(c->dc, x, y, w, h, s.dc(), sx, sy, sw, sh, f) != FALSE;
 }
 
-// The three-slice drawing of the skinned button and progress track.
+// A frame of a vertical strip three-sliced across width, as the skinned
+// button and the progress track draw it.
 void ThreeSlice(Canvas* c, const CSharedBitmap& b, int frames, int frame, int x, int y, int width) {
-  const int fh = b.GetHeight() / frames, w = b.GetWidth() / 3, sy = frame * fh;
-  Blend(c, b, x, y, w, fh, 0, sy, w, fh);
-  for (int at = x + w; at < x + width - w; at += w) {
-    const int n = std::min(w, x + width - w - at);
-    Blend(c, b, at, y, n, fh, w, sy, n, fh);
-  }
-  Blend(c, b, x + width - w, y, w, fh, 2 * w, sy, w, fh);
+  const int fh = b.GetHeight() / frames;
+  DrawAlphaThreeSlice(c->dc, RECT{x, y, x + width, y + fh}, b,
+                      RECT{0, frame * fh, b.GetWidth(), (frame + 1) * fh});
 }
 
 void Label(Canvas* c, const wchar_t* text, int x, int y, int w, int h, COLORREF colour) {
@@ -127,9 +126,9 @@ TEST(Gallery, ImagesDrawAsTheControlsDrawThem) {
   ASSERT_TRUE(logo.Load(IDB_HEADER_LOGO));
   ASSERT_TRUE(plain.Load(IDB_HEADER_PLAIN));
   ASSERT_TRUE(company.Load(IDB_HEADER_COMPANY));
-  Copy(&c, logo, 0, 0);
-  for (int x = 308; x < 700 - 78; x += 78) Copy(&c, plain, x, 0, 0, 0, std::min(78, 700 - 78 - x));
-  Copy(&c, company, 700 - 78, 0);
+  ASSERT_EQ(logo.GetWidth(), 308);
+  ASSERT_EQ(company.GetWidth(), 78);
+  DrawThreePieceBar(c.dc, RECT{0, 0, 700, 60}, logo, plain, company);
 
   // Banner frames, premultiplied, one after the other.
   CSharedBitmap banners;
@@ -159,19 +158,13 @@ TEST(Gallery, ImagesDrawAsTheControlsDrawThem) {
   CSharedBitmap track, fill;
   ASSERT_TRUE(track.Load(IDB_PROGRESS_TRACK, BITMAP_FLAG_PREMULTIPLY));
   ASSERT_TRUE(fill.Load(IDB_PROGRESS_FILL, BITMAP_FLAG_PREMULTIPLY));
+  ASSERT_EQ(fill.GetWidth(), 102);
+  ASSERT_EQ(fill.GetHeight(), 17);
   const int pcts[3] = {0, 40, 100};
   for (int i = 0; i < 3; ++i) {
-    const int y = 510 + i * 24, W = 600, fw = W * pcts[i] / 100, cap = 102 / 4;
+    const int y = 510 + i * 24, W = 600, fw = W * pcts[i] / 100;
     ThreeSlice(&c, track, 1, 0, 20, y, W);
-    if (fw > 0) {
-      Blend(&c, fill, 20, y, std::min(cap, fw / 2), 17, 0, 0, std::min(cap, fw / 2), 17);
-      const int rest = fw - cap;
-      if (rest > 0) {
-        if (cap < rest) Blend(&c, fill, 20 + cap, y, rest - cap, 17, cap, 0, 102 - 2 * cap, 17);
-        const int rw = std::min(cap, rest);
-        Blend(&c, fill, 20 + fw - rw, y, rw, 17, 102 - cap, 0, rw, 17);
-      }
-    }
+    if (fw > 0) DrawCappedStretch(c.dc, RECT{20, y, 20 + fw, y + 17}, fill, RECT{0, 0, 102, 17});
   }
 
   // Image tags and link icons (copied), the warning sign (blended) over the

@@ -156,18 +156,46 @@ TEST_F(Control, HoverAndPressActivateTheLink) {
   EXPECT_EQ(dlg_.link.GetHoveredLink(), -1);
 }
 
-TEST_F(Control, PressDraggedOffALinkReportsLinkZero) {
+// Where a press starts and where it ends, in both press styles. A press on a
+// link is taken back when the release is off that link (like a push button);
+// with the press-anywhere style the control is one button and a release
+// anywhere activates the link under the pointer, or link 0.
+TEST_F(Control, ReleaseActivatesOnlyThePressedLink) {
+  constexpr int kOutside = -1;
+  struct Row {
+    const char* name;
+    DWORD style;
+    int press;    // link index, or kOutside
+    int release;  // link index, or kOutside
+    std::vector<int> clicks;
+  };
+  const DWORD kAnywhere = LINKSTYLE_UNDERLINE_HOVER | LINKSTYLE_PRESS_ANYWHERE;
+  const Row rows[] = {
+      {"on the link it was pressed on", 2, 1, 1, {1}},
+      {"dragged off every link", 2, 1, kOutside, {}},
+      {"dragged onto another link", 2, 1, 0, {}},
+      {"a press outside every link is no press", 2, kOutside, 1, {}},
+      {"anywhere: outside to outside", kAnywhere, kOutside, kOutside, {0}},
+      {"anywhere: dragged off a link", kAnywhere, 1, kOutside, {0}},
+      {"anywhere: released over a link", kAnywhere, kOutside, 1, {1}},
+  };
   Open(kTwoLinks);
-  Mouse(WM_MOUSEMOVE, LinkPoint(1));
-  Mouse(WM_LBUTTONDOWN, LinkPoint(1));
-  RECT c = dlg_.link.GetClientRect();
-  Mouse(WM_MOUSEMOVE, POINT{c.right - 2, c.bottom - 2});
-  Mouse(WM_LBUTTONUP, POINT{c.right - 2, c.bottom - 2});
-  EXPECT_EQ(dlg_.clicks, std::vector<int>{0});
-  // A press outside every link is no press at all.
-  Mouse(WM_LBUTTONDOWN, POINT{c.right - 2, c.bottom - 2});
-  Mouse(WM_LBUTTONUP, POINT{c.right - 2, c.bottom - 2});
-  EXPECT_EQ(dlg_.clicks.size(), 1u);
+  const RECT c = dlg_.link.GetClientRect();
+  const POINT outside{c.right - 2, c.bottom - 2};
+  ASSERT_EQ(dlg_.link.HitTestLink(outside), -1);
+  for (const Row& row : rows) {
+    dlg_.link.SetLinkStyle(row.style);
+    dlg_.clicks.clear();
+    const POINT press = row.press == kOutside ? outside : LinkPoint(row.press);
+    const POINT release = row.release == kOutside ? outside : LinkPoint(row.release);
+    Mouse(WM_MOUSEMOVE, press);
+    Mouse(WM_LBUTTONDOWN, press);
+    Mouse(WM_MOUSEMOVE, release);
+    Mouse(WM_LBUTTONUP, release);
+    EXPECT_EQ(dlg_.clicks, row.clicks) << row.name;
+    EXPECT_FALSE(dlg_.link.IsPressed()) << row.name;
+    EXPECT_NE(::GetCapture(), dlg_.link.m_hWnd) << row.name;
+  }
 }
 
 TEST_F(Control, TabWalksTheLinksAndLeavesTheControl) {
@@ -600,6 +628,39 @@ TEST_F(Control, MarginsAndLeadingImageShapeTheTextRectangle) {
   dlg_.link.GetLinkRects(0, &first, nullptr, nullptr);
   EXPECT_EQ(first.left, 5 + 46);
   EXPECT_EQ(first.top, 3);
+}
+
+// Images drawn with the alpha flag are half-transparent orange
+// RGB(200, 100, 50) at alpha 128 in straight colour. Over black, source-over
+// blending leaves exactly the premultiplied colour, 200 * 128 / 255 = 100 and
+// so on; the straight colour drawn as if premultiplied would show 200, 100, 50.
+constexpr COLORREF kHalfOrangeOverBlack = RGB(100, 50, 25);
+
+TEST_F(Control, TranslucentLeadingImageBlendsItsStraightColour) {
+  Open(L"x", 60, 30);
+  dlg_.link.SetBackColor(RGB(0, 0, 0));
+  dlg_.link.SetLeadingImage(25003u | 0x80000000u, nullptr, 4, 4, 2);
+  Paint();
+  HDC dc = ::GetDC(dlg_.link.m_hWnd);
+  EXPECT_EQ(::GetPixel(dc, 1, 1), kHalfOrangeOverBlack);
+  EXPECT_EQ(::GetPixel(dc, 3, 3), kHalfOrangeOverBlack);
+  EXPECT_EQ(::GetPixel(dc, 4, 1), RGB(0, 0, 0));  // the gap
+  ::ReleaseDC(dlg_.link.m_hWnd, dc);
+}
+
+TEST_F(Control, TranslucentSkinBlendsItsStraightColour) {
+  Open(L"", 60, 30);
+  const UINT ids[4] = {25004, 0, 0, 0};
+  const BYTE frames[4] = {0x80, 0, 0, 0};  // frame 0, alpha flag
+  dlg_.link.SetBackColor(RGB(0, 0, 0));
+  dlg_.link.SetBackground(2, ids, frames);
+  Paint();
+  const RECT c = dlg_.link.GetClientRect();
+  HDC dc = ::GetDC(dlg_.link.m_hWnd);
+  EXPECT_EQ(::GetPixel(dc, 1, 1), kHalfOrangeOverBlack);                      // corner
+  EXPECT_EQ(::GetPixel(dc, c.right / 2, 1), kHalfOrangeOverBlack);            // top edge
+  EXPECT_EQ(::GetPixel(dc, c.right - 2, c.bottom - 2), kHalfOrangeOverBlack);  // corner
+  ::ReleaseDC(dlg_.link.m_hWnd, dc);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "gui/installerlink.h"
 #include "gui/markup.h"
+#include "gui/staticlink.h"
+#include "wcl/gdi.h"
 
 namespace {
 
@@ -443,6 +445,73 @@ TEST_F(Layout, UnknownTagsAndLoneBracketsVanish) {
   EXPECT_EQ(Measure(L"a<b", 500).right, Wx(L"ab"));
   RecordingLink link;
   EXPECT_EQ(Measure(L"a<FOO bar baz>b", 500, &link).right, Wx(L"ab"));
+}
+
+// One call of the control's tag handler per row, from the same starting
+// state: each row names everything a tag may change, so a row whose tag hit
+// another rule would fail. Texts are matched without regard to case, the
+// "whole" tags only as a whole, the "prefix" tags by their start.
+TEST_F(Layout, EachTagRowChangesItsOneThing) {
+  constexpr COLORREF kStart = RGB(1, 2, 3);
+  constexpr COLORREF kLink = RGB(0, 0, 238);  // the default link colour
+  struct Row {
+    const wchar_t* tag;
+    bool linksEnabled;
+    LONG weight;
+    BYTE italic, underline;
+    COLORREF color;
+    DWORD flags;
+    int lineSpacing, tabPosition;
+    int links;
+  };
+  const Row rows[] = {
+      {L"<FOO>", true, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},  // unknown: nothing at all
+      {L"<AB>", true, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},   // not "<A>", not "<A "
+      {L"<B >", true, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},   // whole tags only whole
+      {L"<TEXTCOLOR>", true, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},
+      {L"<A>", true, FW_NORMAL, 0, 0, kLink, 0, 7, 9, 1},
+      {L"<a link=\"@link_1\">", true, FW_NORMAL, 0, 0, kLink, 0, 7, 9, 1},
+      {L"<A>", false, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},  // links switched off
+      {L"</A>", true, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},  // no link open
+      {L"<b>", true, FW_BOLD, 0, 0, kStart, 0, 7, 9, 0},
+      {L"</B>", true, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},
+      {L"<I>", true, FW_NORMAL, 1, 0, kStart, 0, 7, 9, 0},
+      {L"<u>", true, FW_NORMAL, 0, 1, kStart, 0, 7, 9, 0},
+      {L"<PREFIX>", true, FW_NORMAL, 0, 0, kStart, MARKUP_FLAG_PREFIX, 7, 9, 0},
+      {L"<Path>", true, FW_NORMAL, 0, 0, kStart, MARKUP_FLAG_PATH, 7, 9, 0},
+      {L"<TEXTCOLOR=#102030>", true, FW_NORMAL, 0, 0, RGB(0x10, 0x20, 0x30), 0, 7, 9, 0},
+      {L"<TEXTCOLOR=red>", true, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},
+      {L"</TEXTCOLOR>", true, FW_NORMAL, 0, 0, kStart, 0, 7, 9, 0},  // empty stack
+      {L"<LINEPOS=4>", true, FW_NORMAL, 0, 0, kStart, 0, 4, 9, 0},
+      {L"</LINEPOS>", true, FW_NORMAL, 0, 0, kStart, 0, -1, 9, 0},
+      {L"<TABPOS=50>", true, FW_NORMAL, 0, 0, kStart, 0, 7, 50, 0},
+      {L"</TABPOS>", true, FW_NORMAL, 0, 0, kStart, 0, 7, -1, 0},
+  };
+  LOGFONTW start = MarkupCurrentLogFont(dc_);
+  for (const Row& row : rows) {
+    const std::string name(row.tag, row.tag + wcslen(row.tag));
+    CStaticLink link;
+    link.SetLinksEnabled(row.linksEnabled);
+    // The handler replaces (and deletes) the DC's font: it works on a copy.
+    CSelectOwnedFont copy(dc_, ::CreateFontIndirectW(&start));
+    ASSERT_TRUE(copy.Selected());
+    ::SetTextColor(dc_, kStart);
+    TagContext ctx;
+    ctx.line_spacing = 7;
+    ctx.tab_position = 9;
+    link.HandleTag(dc_, row.tag, false, ctx);
+    const LOGFONTW lf = MarkupCurrentLogFont(dc_);
+    EXPECT_EQ(lf.lfWeight, row.weight) << name;
+    EXPECT_EQ(lf.lfItalic, row.italic) << name;
+    EXPECT_EQ(lf.lfUnderline, row.underline) << name;
+    EXPECT_EQ(::GetTextColor(dc_), row.color) << name;
+    EXPECT_EQ(ctx.flags, row.flags) << name;
+    EXPECT_EQ(ctx.line_spacing, row.lineSpacing) << name;
+    EXPECT_EQ(ctx.tab_position, row.tabPosition) << name;
+    EXPECT_EQ(link.GetLinkCount(), row.links) << name;
+    EXPECT_EQ(ctx.x, 0) << name;
+    EXPECT_EQ(ctx.y, 0) << name;
+  }
 }
 
 TEST_F(Layout, NothingWithoutTextDcOrWidth) {

@@ -1,10 +1,10 @@
 // Consistency of the shipped localisation document, language by language.
 //
 // On Windows the document is the real embedded resource (this program links
-// the resource objects); natively it is the file the build assembled. Each
-// language is one test case: a language that is not in the document yet is
-// skipped with a note, a language that is present must be complete and
-// consistent with the English texts.
+// the resource objects); natively it is the file the build assembled. The
+// document holds exactly the 27 languages below, in this order; each
+// language is one test case and must be complete and consistent with the
+// English texts. A dropped language fails, it is never skipped.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,6 +58,7 @@ const LanguageRow kLanguages[] = {
     {L"\xD55C\xAD6D\xC5B4", L"0412", 1042},
 };
 const size_t kLanguageCount = sizeof(kLanguages) / sizeof(kLanguages[0]);
+static_assert(kLanguageCount == 27, "the installer ships 27 languages");
 
 const wchar_t* const kIds[] = {
     L"@time", L"@button_next", L"@button_start", L"@button_back", L"@button_accept",
@@ -332,22 +333,13 @@ TEST(LangDocument, Envelope) {
   EXPECT_EQ(d.bytes.find('\r'), std::string::npos);
 }
 
-TEST(LangDocument, LanguagesInTableOrder) {
+TEST(LangDocument, ExactlyTheLanguagesInTableOrder) {
   const Document& d = TheDocument();
   ASSERT_TRUE(d.parsed);
-  size_t next = 0;
-  std::string missing;
-  for (const ParsedLanguage& l : d.languages) {
-    size_t row = next;
-    while (row < kLanguageCount && l.name != kLanguages[row].name) ++row;
-    ASSERT_LT(row, kLanguageCount) << Show(l.name) << " is not a known language, or is out of order";
-    for (size_t skipped = next; skipped < row; ++skipped)
-      missing += " " + Utf8(kLanguages[skipped].name);
-    next = row + 1;
-  }
-  for (size_t skipped = next; skipped < kLanguageCount; ++skipped)
-    missing += " " + Utf8(kLanguages[skipped].name);
-  if (!missing.empty()) std::printf("note: not in the document yet:%s\n", missing.c_str());
+  std::vector<std::string> have, want;
+  for (const ParsedLanguage& l : d.languages) have.push_back(Utf8(l.name));
+  for (const LanguageRow& row : kLanguages) want.push_back(Utf8(row.name));
+  EXPECT_EQ(have, want) << "the document's languages differ from the 27 shipped ones";
   ASSERT_NE(FindLanguage(L"English"), nullptr);
 }
 
@@ -391,7 +383,7 @@ TEST_P(LanguageCase, CompleteAndConsistent) {
   const std::string lang = Utf8(row.name);
   ASSERT_TRUE(TheDocument().parsed);
   const ParsedLanguage* l = FindLanguage(row.name);
-  if (!l) GTEST_SKIP() << "note: " << lang << " is not in the document yet";
+  ASSERT_NE(l, nullptr) << lang << " is missing from the document";
   const ParsedLanguage* en = FindLanguage(L"English");
   ASSERT_NE(en, nullptr);
 
