@@ -17,11 +17,14 @@ bool StartsWithIgnoringCase(const wchar_t* text, const wchar_t* upperPrefix) {
   return true;
 }
 
-// Whether a step of the path carries the condition DELETE=1 (a whole
-// condition, so DELETE=10 or a value containing the letters does not count).
+// Whether a step of the path carries the condition DELETE=1: a whole
+// condition outside double quotes, so DELETE=10 or a quoted value holding
+// the letters does not count.
 bool PathAsksForDeleted(const wchar_t* path) {
+  bool quoted = false;
   for (const wchar_t* p = path; *p; ++p) {
-    if (*p != L';' || !StartsWithIgnoringCase(p + 1, L"DELETE=1")) continue;
+    if (*p == L'"') quoted = !quoted;
+    if (quoted || *p != L';' || !StartsWithIgnoringCase(p + 1, L"DELETE=1")) continue;
     wchar_t after = p[9];
     if (after == 0 || after == L';' || after == L'\\') return true;
   }
