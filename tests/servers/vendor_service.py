@@ -39,7 +39,7 @@ The version reply (command-line values; --reply-file overrides them per request)
                       exactly N bytes (a longer body is sent as it is)
   --reply-status N    HTTP status of the reply (default 200)
   --reply-file FILE   JSON object read again at every POST (when the file
-                      exists): keys version, link, linkAlt, specLink, size,
+                      exists; a relative FILE is in the log directory): keys version, link, linkAlt, specLink, size,
                       mode, raw (text of the body), rawFile, pad, status,
                       sectionId (default "01000103"); missing keys keep the
                       command-line values
@@ -333,6 +333,8 @@ def main():
     if ARGS.package_mode == "redirect" and not ARGS.redirect_to:
         p.error("--package-mode redirect needs --redirect-to")
     os.makedirs(ARGS.log_dir, exist_ok=True)
+    if ARGS.reply_file and not os.path.isabs(ARGS.reply_file):
+        ARGS.reply_file = os.path.join(ARGS.log_dir, ARGS.reply_file)
     ctx = tls_context() if ARGS.https else None
     where = []
     for h in ARGS.hosts:

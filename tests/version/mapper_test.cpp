@@ -159,7 +159,9 @@ TEST(Mapper, DeleteRule) {
     XmlDocumentPtr writeDoc = Parsed(text);
     EXPECT_EQ(MapRecordToDocument(writeDoc.get(), table, &rec), c.writeResult);
     // A refused section gets no values.
-    if (c.writeResult != 0) EXPECT_EQ(Text(writeDoc.get()).find("First"), std::string::npos);
+    if (c.writeResult != 0) {
+      EXPECT_EQ(Text(writeDoc.get()).find("First"), std::string::npos);
+    }
   }
 }
 
