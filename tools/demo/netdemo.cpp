@@ -18,11 +18,9 @@
 #include "net/httpops.h"
 #include "sys/handle.h"
 #include "sys/text.h"
-#include "xml/xml.h"
+#include "version/call.h"
 
 namespace {
-
-const wchar_t kSection[] = L"SECTION;ID=#01000103\\VERSIONREQUEST";
 
 struct Offer {
   std::wstring version;
@@ -64,62 +62,22 @@ void ShowLanguages() {
   Print(L"Window caption (English): " + caption + L"\n");
 }
 
-// The request document: product, installed version, language, platform.
-bool BuildRequest(std::vector<char>& text) {
-  XmlDocumentPtr doc(XmlCreateDocument());
-  if (!doc || !XmlCreateRoot(doc.get(), L"VERSIONSERVICE")) return false;
-  _XML_NODE* section = XmlQuery(doc.get(), nullptr, kSection, XML_PATH_FIND_OR_CREATE);
-  if (!section) return false;
+int AskForOffer(const wchar_t* host, Offer& offer) {
   BOOL wow64 = FALSE;
   IsWow64Process(GetCurrentProcess(), &wow64);
-  const uint32_t language = 1033, flags = 9;
-  const wchar_t* platform = wow64 ? L"windows64" : L"windows32";
-  if (XmlWriteValue(section, L"ProductType", XML_VALUE_STRING, L"kvt", 32) ||
-      XmlWriteValue(section, L"Version", XML_VALUE_STRING, L"5.0.0.0", 32) ||
-      XmlWriteValue(section, L"Language", XML_VALUE_DWORD, &language, 4) ||
-      XmlWriteValue(section, L"Platform", XML_VALUE_STRING, platform, 64) ||
-      XmlWriteValue(section, L"Flags", XML_VALUE_DWORD, &flags, 4))
-    return false;
-  size_t size = 0;
-  if (XmlWriteToBuffer(doc.get(), nullptr, nullptr, &size) != 2) return false;
-  text.resize(size);
-  return XmlWriteToBuffer(doc.get(), text.data(), nullptr, &size) == 0;
-}
-
-bool ReadString(_XML_NODE* reply, const wchar_t* name, std::wstring& out) {
-  wchar_t buf[520];
-  size_t size = 520;
-  if (XmlReadValue(reply, name, XML_VALUE_STRING, buf, &size)) return false;
-  out = buf;
-  return true;
-}
-
-int AskForOffer(const wchar_t* host, Offer& offer) {
-  std::vector<char> request;
-  if (!BuildRequest(request)) return 5000;
-  Print(L"Version request sent to http://" + std::wstring(host) + L"/versioncheckxml:\n" +
-        sys::FromAnsi(request.data()));
-  std::vector<char> response(131072);
-  net::HttpEndpoint endpoint;
-  endpoint.host = host;
-  endpoint.path = L"versioncheckxml";
-  net::HttpRequestData data;
-  data.body = request.data();
-  data.bodyLength = static_cast<uint32_t>(request.size());  // with its NUL, as the service expects
-  data.response = response.data();
-  data.responseLength = static_cast<uint32_t>(response.size());
-  net::HttpCredentials none;
-  if (int rc = net::HttpTransact(&endpoint, &none, &data)) return rc;
-
-  XmlDocumentPtr doc(XmlCreateDocument());
-  if (!doc || XmlParse(doc.get(), response.data(), data.responseLength)) return 5000;
-  _XML_NODE* reply =
-      XmlQuery(doc.get(), nullptr, L"SECTION;ID=#01000103\\VERSIONREPLY", XML_PATH_FIND);
-  if (!reply) return 5000;
-  ReadString(reply, L"Version", offer.version);
-  ReadString(reply, L"DwnlLink", offer.link);
-  size_t size = 4;
-  XmlReadValue(reply, L"Size", XML_VALUE_DWORD, &offer.size, &size);
+  VersionRequest request;
+  InitVersionRequest(&request, L"kvt", L"", 1033, wow64 != FALSE, nullptr, 0);
+  SVersionRequestText text;
+  if (ComposeVersionRequest(&request, &text) == 0)
+    Print(L"Version request sent to http://" + std::wstring(host) + L"/versioncheckxml:\n" +
+          sys::FromAnsi(text.bytes.get()));
+  VersionReply reply;
+  InitVersionReply(&reply);
+  uint32_t capacity = sizeof(reply);
+  if (int32_t rc = VersionCall(host, &capacity, &request, nullptr, &reply)) return rc;
+  offer.version = reply.version;
+  offer.link = reply.downloadLink;
+  offer.size = reply.packageSize;
   return 0;
 }
 
