@@ -416,7 +416,9 @@ class UserRoot {
     if (store && probe) {
       PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0,
                                                         CERT_FIND_EXISTING, probe, nullptr);
-      if (found) EXPECT_TRUE(CertDeleteCertificateFromStore(found));
+      if (found) {
+        EXPECT_TRUE(CertDeleteCertificateFromStore(found));
+      }
     }
     if (probe) {
       BYTE thumb[20];
@@ -515,13 +517,78 @@ TEST(PackageSignature, LockedPackageCannotBeChangedOrSwapped) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+namespace {
+
+// An unsigned package with what the built packages lack: a storage with a
+// CLSID and streams (one level: osslsigncode 2.9 cannot sign a package with
+// a storage inside a storage, measured), and root streams whose names order differently by
+// UTF-16LE bytes than by code units (U+0100 before U+00FF) or are prefixes of
+// each other. storage_oracle.sh signs it with osslsigncode and has the check
+// compare digests.
+int MakeStoragePackage(const std::wstring& to) {
+  if (!CopyFileW(Package("unsigned").c_str(), to.c_str(), FALSE)) return 1;
+  bool ok = true;
+  Edit(to, [&](IStorage* r) {
+    const GUID clsid = {0x4e490001, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+    IStorage* sub = nullptr;
+    ok = r->CreateStorage(L"NiSub", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                          &sub) == S_OK &&
+         sub->SetClass(clsid) == S_OK;
+    if (ok) {
+      PutStream(sub, L"B", {1, 2, 3});
+      PutStream(sub, L"A", std::vector<BYTE>(5000, 0x42));  // past the small-stream limit
+      ok = sub->Commit(STGC_DEFAULT) == S_OK;
+    }
+    if (sub) sub->Release();
+    PutStream(r, L"Ni", {1});
+    PutStream(r, L"NiA", {2});
+    PutStream(r, L"Nia", {3});
+    PutStream(r, L"\x0100x", {4});
+    PutStream(r, L"\x00FFx", {5});
+  });
+  return ok && !::testing::Test::HasFailure() ? 0 : 1;
+}
+
+}  // namespace
+
+// The packages of storage_oracle.sh: storage.msi and storage-dse.msi, with
+// osslsigncode's digests in storage-digests.txt (same format as digests.txt).
+TEST(StorageOracle, DigestOfStoragesAndNameOrderAgreesWithOsslsigncode) {
+  const char* dir = getenv("NI_STORAGE_PACKAGES");
+  ASSERT_NE(dir, nullptr) << "run by storage_oracle.sh";
+  std::wstring saved = g_packages;
+  g_packages = WinPath(dir);
+  std::map<std::string, Oracle> oracle;
+  FILE* f = _wfopen((g_packages + L"\\storage-digests.txt").c_str(), L"r");
+  ASSERT_NE(f, nullptr);
+  char name[64], cur[160], calc[160], pre[160];
+  while (fscanf(f, "%63s %159s %159s %159s", name, cur, calc, pre) == 4)
+    oracle[name] = Oracle{cur, calc, pre};
+  fclose(f);
+  ASSERT_EQ(oracle.size(), 2u);
+  for (const auto& [variant, o] : oracle) {
+    engine::SignatureDetails d;
+    engine::SignatureCheck c = Verify(Package(variant.c_str()), kPublisher, &d);
+    EXPECT_EQ(c.cause, engine::SignatureCause::Ok) << variant << " "
+        << Narrow(engine::SignatureCauseName(c.cause));
+    EXPECT_EQ(Hex(d.computed, d.computedSize), o.calculated) << variant;
+    EXPECT_EQ(o.calculated, o.current) << variant;
+    EXPECT_EQ(d.extended, o.prehash != "-") << variant;
+  }
+  g_packages = saved;
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (argc < 3) {
-    fprintf(stderr, "usage: package_signature_test <packages dir> <code-signing CA dir>\n");
+    fprintf(stderr,
+            "usage: package_signature_test <packages dir> <code-signing CA dir> "
+            "[--make-storage-package <out>]\n");
     return 2;
   }
   g_packages = WinPath(argv[1]);
   g_ca = WinPath(argv[2]);
+  if (argc == 5 && strcmp(argv[3], "--make-storage-package") == 0)
+    return MakeStoragePackage(WinPath(argv[4]));
   return RUN_ALL_TESTS();
 }
