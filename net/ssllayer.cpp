@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace net {
 namespace {
@@ -99,9 +100,7 @@ void CSslLayer::ReleaseContext() {
 
 void CSslLayer::Reset() {
   ReleaseContext();
-  if (ownsCred_) delete cred_;
-  cred_ = nullptr;
-  ownsCred_ = false;
+  cred_.reset();
   status_ = STATUS_NONE;
   steps_ = 0;
   initialized_ = false;
@@ -122,19 +121,18 @@ int CSslLayer::Initialize() {
   return 0;
 }
 
-int CSslLayer::AttachServerCredential(CSslCredential*) { return SSL_E_UNSUPPORTED; }
+int CSslLayer::AttachServerCredential(std::shared_ptr<CSslCredential>) { return SSL_E_UNSUPPORTED; }
 
 int CSslLayer::CreateCredential(unsigned flags) {
-  auto* cred = new (std::nothrow) CSslCredential(flags);
+  std::shared_ptr<CSslCredential> cred(new (std::nothrow) CSslCredential(flags));
   if (!cred) return SSL_E_NO_MEMORY;
-  return AttachClientCredential(cred, true);
+  return AttachClientCredential(std::move(cred));
 }
 
-int CSslLayer::AttachClientCredential(CSslCredential* cred, bool owned) {
+int CSslLayer::AttachClientCredential(std::shared_ptr<CSslCredential> cred) {
   if (!cred) return SSL_E_NULL;
   Reset();
-  cred_ = cred;
-  ownsCred_ = owned;
+  cred_ = std::move(cred);
   return Initialize();
 }
 
@@ -169,7 +167,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   PCCERT_CHAIN_CONTEXT chain = nullptr;
   // The certificates the server sent beside its own are in the context's store.
-  if (!::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain) || !chain)
+  if (!sspi::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain) || !chain)
     return SEC_E_CERT_UNKNOWN;
 
   HTTPSPolicyCallbackData https{};
@@ -182,7 +180,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   CERT_CHAIN_POLICY_STATUS result{};
   result.cbSize = sizeof(result);
   SECURITY_STATUS s = SEC_E_OK;
-  if (!::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result)) {
+  if (!sspi::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result)) {
     s = SEC_E_CERT_UNKNOWN;
   } else if (result.dwError != 0) {
     s = static_cast<SECURITY_STATUS>(result.dwError);
@@ -194,7 +192,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
     else if (e & CERT_TRUST_IS_UNTRUSTED_ROOT) s = CERT_E_UNTRUSTEDROOT;
     else if (e != CERT_TRUST_NO_ERROR) s = CERT_E_CHAINING;
   }
-  ::CertFreeCertificateChain(chain);
+  sspi::CertFreeCertificateChain(chain);
   return s;
 }
 

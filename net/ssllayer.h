@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "net/ssl_sspi.h"
@@ -73,9 +74,11 @@ class CSslLayer {
   virtual int Initialize();
   virtual ~CSslLayer();
   // Server mode is not part of this client.
-  virtual int AttachServerCredential(CSslCredential* cred);
+  virtual int AttachServerCredential(std::shared_ptr<CSslCredential> cred);
   virtual int CreateCredential(unsigned flags);
-  virtual int AttachClientCredential(CSslCredential* cred, bool owned);
+  // The layer keeps its share of the credential until Reset; a credential
+  // kept for several connections stays with whoever else holds a share.
+  virtual int AttachClientCredential(std::shared_ptr<CSslCredential> cred);
   virtual void Reset();
   // Copies out the peer certificate; the caller frees it.
   virtual SECURITY_STATUS CopyPeerCertificate(PCCERT_CONTEXT* cert);
@@ -114,8 +117,7 @@ class CSslLayer {
   SECURITY_STATUS Renegotiate();
   void ReleaseContext();
 
-  CSslCredential* cred_ = nullptr;
-  bool ownsCred_ = false;
+  std::shared_ptr<CSslCredential> cred_;
   CtxtHandle context_;
   bool haveContext_ = false;
   long status_ = STATUS_NONE;

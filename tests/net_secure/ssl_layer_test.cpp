@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,11 +130,31 @@ TEST(SslLayer, UninitialisedAndServerModeRefused) {
   CSslLayer layer;
   EXPECT_EQ(layer.HandshakeStep(nullptr, 0), SEC_E_INTERNAL_ERROR);
   EXPECT_EQ(layer.AttachServerCredential(nullptr), net::SSL_E_UNSUPPORTED);
-  EXPECT_EQ(layer.AttachClientCredential(nullptr, false), net::SSL_E_NULL);
+  EXPECT_EQ(layer.AttachClientCredential(nullptr), net::SSL_E_NULL);
   EXPECT_EQ(layer.Unsupported(), SEC_E_UNSUPPORTED_FUNCTION);
   char x[4];
   EXPECT_EQ(layer.Encrypt("x", 1), SEC_E_INVALID_HANDLE);
   EXPECT_EQ(layer.Take(1, x, sizeof(x)), 0u);
+}
+
+TEST(SslLayer, SharedCredentialOutlivesOneLayer) {
+  auto cred = std::make_shared<net::CSslCredential>(net::SSL_PROTO_CLIENT_DEFAULT);
+  {
+    CSslLayer first;
+    ASSERT_EQ(first.AttachClientCredential(cred), 0);
+    EXPECT_TRUE(cred->Acquired());
+    EXPECT_EQ(cred.use_count(), 2);
+    first.Reset();
+    EXPECT_EQ(cred.use_count(), 1);
+    ASSERT_EQ(first.AttachClientCredential(cred), 0);
+  }
+  // The layer's end drops only its share; the handle stays usable for the next.
+  EXPECT_EQ(cred.use_count(), 1);
+  EXPECT_TRUE(cred->Acquired());
+  CSslLayer second;
+  second.SetServerName(L"127.0.0.41");
+  ASSERT_EQ(second.AttachClientCredential(cred), 0);
+  EXPECT_EQ(second.HandshakeStep(nullptr, 0), SEC_I_CONTINUE_NEEDED);
 }
 
 struct PeerCase {
