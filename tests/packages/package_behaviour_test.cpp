@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/package_signature.h"
+
 namespace {
 
 std::wstring g_packages;
@@ -168,7 +170,14 @@ TEST(TestPackages, ValidRecordsWhatItReceived) {
   std::wstring cfg = WriteCfg(cfgText);
   std::wstring appDir = L"C:\\NiPackageTest\\valid\\";
   std::vector<Message> log;
-  ASSERT_EQ(Install(Package(L"valid"), Line(appDir, cfg), &log), 0u);
+  {
+    // The engine keeps the checked package locked through the installation;
+    // the Windows Installer reads it all the same.
+    DWORD error = 0;
+    sys::FileHandle lock = engine::LockPackage(Package(L"valid").c_str(), &error);
+    ASSERT_TRUE(lock.IsValid()) << error;
+    ASSERT_EQ(Install(Package(L"valid"), Line(appDir, cfg), &log), 0u);
+  }
   EXPECT_EQ(ReadFile(appDir + L"readme.txt").rfind("Korvan Tessaro 5", 0), 0u);
   EXPECT_EQ(ReadFile(appDir + L"admin.cfg"), cfgText);
   EXPECT_EQ(ReadValue(L"AppDir"), appDir);
