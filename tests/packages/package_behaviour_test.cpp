@@ -233,7 +233,15 @@ TEST(TestPackages, LicenceCabinetWhereEachVariantPromises) {
       EXPECT_EQ(std::string(cab.begin(), cab.begin() + 4), "MSCF") << r.variant;
     }
   }
+  // The valid cabinet's entries carry the fixed time 2024-05-06 07:08:10 (DOS
+  // date 0x58A6, time 0x3905), the same in both entries.
   bool present = false;
+  std::vector<BYTE> valid = LangCab(Package(L"valid"), &present);
+  std::string validBytes(valid.begin(), valid.end());
+  const std::string stamp("\xA6\x58\x05\x39", 4);
+  size_t first = validBytes.find(stamp);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(validBytes.find(stamp, first + 1), std::string::npos);
   std::vector<BYTE> cab = LangCab(Package(L"hostile"), &present);
   std::string bytes(cab.begin(), cab.end());
   for (const char* name : {"eula.rtf", "C:\\ni-hostile-drive.txt", "C:ni-hostile-drive-relative.txt",
