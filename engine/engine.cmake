@@ -1,4 +1,5 @@
-# Engine, states, bridge and temporary-folder removal.
+# Engine, states, bridge, temporary-folder removal and the package signature
+# check (crypt32, ole32 and wintrust are late-bound; advapi32 is linked).
 target_sources(ni_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/net_installer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/states.cpp
@@ -8,5 +9,10 @@ target_sources(ni_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/state_finish.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui_installer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/temp_folder.cpp)
-target_link_libraries(ni_engine PUBLIC ni_sys ws2_32 user32 kernel32)
+  ${CMAKE_CURRENT_LIST_DIR}/temp_folder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/package_signature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signer_trust.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/msi_digest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content_hash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/indirect_data.cpp)
+target_link_libraries(ni_engine PUBLIC ni_sys ws2_32 user32 kernel32 advapi32)
