@@ -16,6 +16,8 @@
 
 #include "engine/command.h"
 #include "gui/alertbox.h"
+#include "gui/bitmapstorage.h"
+#include "gui/staticlink.h"
 #include "engine/gui_installer.h"
 #include "engine/net_installer.h"
 #include "engine/result.h"
@@ -101,6 +103,8 @@ class CProxyRetry : public IProxyQuestion {
 class WizardFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Start-up registers the executable as the images' resource module.
+    InsertResourceModule(::GetModuleHandleW(nullptr));
     s_table = new LanguageTable();
     s_table->Load();
     SetLanguageTable(s_table);
@@ -168,7 +172,12 @@ class WizardFlow : public ::testing::Test {
   bool Active(int page) { return W().IsWindow() && W().GetActiveIndex() == page && W().GetActivePage()->IsWindowVisible(); }
   HWND Box() { return FindBox(W().m_hWnd); }
   std::wstring BoxMessage(HWND box) { return WindowText(::GetDlgItem(box, 0xFFFF)); }
-  std::wstring AlertText(HWND box) { return WindowText(::GetDlgItem(box, CAlertBox::IDC_TEXT)); }
+  // The markup a text control holds (its window text is the plain text).
+  static std::wstring Markup(HWND control) {
+    auto* link = dynamic_cast<CStaticLink*>(CWnd::FromHandle(control));
+    return link ? link->GetMarkup() : std::wstring(L"<no markup control>");
+  }
+  std::wstring AlertText(HWND box) { return Markup(::GetDlgItem(box, CAlertBox::IDC_TEXT)); }
 
   std::wstring ProfileLanguage() {
     sys::RegKey key;
@@ -259,9 +268,9 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
   });
   m_driver.Then("download page at 12.5 MB", [&] {
     return Active(CInstallWizard::kProgress) &&
-           W().ProgressPage().Description().GetWindowText().find(L"12.5") != std::wstring::npos;
+           W().ProgressPage().Description().GetMarkup().find(L"12.5") != std::wstring::npos;
   }, [&] {
-    const std::wstring text = W().ProgressPage().Description().GetWindowText();
+    const std::wstring text = W().ProgressPage().Description().GetMarkup();
     EXPECT_NE(text.find(L"12.5 MB / 100.0 MB"), std::wstring::npos) << text;
     EXPECT_EQ(W().ProgressPage().Bar().GetPos(), 12);
     // The only button reads Cancel.
@@ -270,7 +279,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     // The unit markers of the bridge's time text became words.
     ::SendMessageW(W().m_hWnd, kEngineEventMessage, EVT_DOWNLOAD_TIME_LEFT,
                    reinterpret_cast<LPARAM>(L"1 H, 5 M, 9 S"));
-    EXPECT_NE(W().ProgressPage().Description().GetWindowText().find(L"1 hour, 5 min, 9 sec"),
+    EXPECT_NE(W().ProgressPage().Description().GetMarkup().find(L"1 hour, 5 min, 9 sec"),
               std::wstring::npos);
     // The built-in strip: three frames, the first shown.
     EXPECT_EQ(W().ProgressPage().FrameCount(), 3u);
@@ -304,7 +313,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(::SendDlgItemMessageW(page, 1021, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(::SendDlgItemMessageW(page, 1022, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     EXPECT_EQ(WindowText(::GetDlgItem(page, 1021)), T(L"@page_settings_participation_check"));
-    EXPECT_NE(WindowText(::GetDlgItem(page, 1017)).find(L"C:\\Program Files\\Korvan\\Tessaro"),
+    EXPECT_NE(Markup(::GetDlgItem(page, 1017)).find(L"C:\\Program Files\\Korvan\\Tessaro"),
               std::wstring::npos);
     SaveShot(W().m_hWnd, L"4-settings");
     Click(::GetDlgItem(page, 1021));
@@ -314,7 +323,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
   m_driver.Then("installation page", [&] {
     return Active(CInstallWizard::kInstall) && W().InstallPage().Bar().GetPos() == 50;
   }, [&] {
-    const std::wstring text = W().InstallPage().Description().GetWindowText();
+    const std::wstring text = W().InstallPage().Description().GetMarkup();
     EXPECT_EQ(text, FormatText(T(L"@page_install_description"), {L"Copying new files", L""}));
     EXPECT_EQ(WindowText(Button(CWizardDlg::kBack)), T(L"@button_cancel"));
     SaveShot(W().m_hWnd, L"5-install");
@@ -521,11 +530,13 @@ TEST_F(WizardFlow, EveryResultShowsItsText) {
     int32_t result;  // 0: EVT_NO_DISK_SPACE
     std::wstring text;  // empty: no alert
   };
+  // A cancellation first: once the finish page was shown, the close is
+  // confirmed and a cancellation closes the window.
   const std::vector<Row> rows = {
+      {INST_E_CANCELLED, L""},
       {INST_E_NO_HANDLER, error(FormatText(T(L"@error_code"), {L"2"}))},
       {INST_E_VERSION_REQUEST, T(L"@error_check_version")},  // no proxy record
       {INST_E_NEWER_INSTALLED, T(L"@error_unsupported_version")},
-      {INST_E_CANCELLED, L""},
       {INST_E_TEMP_FOLDER, T(L"@error_themp")},
       {INST_E_PACKAGE, T(L"@error_file")},
       {INST_E_LINK, error(FormatText(T(L"@error_code"), {L"8"}))},
@@ -562,8 +573,8 @@ TEST_F(WizardFlow, EveryResultShowsItsText) {
       HWND box = Box();
       shown.push_back(AlertText(box));
       EXPECT_EQ(AlertText(box), rows[i].text) << "result " << rows[i].result;
-      EXPECT_TRUE(Active(CInstallWizard::kFinish) || i == 0);
-      if (i == 0) SaveShot(box, L"8-alert");
+      EXPECT_TRUE(Active(CInstallWizard::kFinish));
+      if (i == 1) SaveShot(box, L"8-alert");
       Click(::GetDlgItem(box, IDOK));
     });
   }

@@ -5,10 +5,18 @@
 
 #include <windows.h>
 
+#include "gui/bitmapstorage.h"
 #include "tests/wizard/driver.h"
 #include "wizard/wizard_dlg.h"
 
 namespace {
+
+// Start-up registers the executable as the images' resource module.
+class ResourceModule : public ::testing::Environment {
+ public:
+  void SetUp() override { InsertResourceModule(::GetModuleHandleW(nullptr)); }
+};
+const auto* const kResources = ::testing::AddGlobalTestEnvironment(new ResourceModule);
 
 class CTestPage : public CWizardPage {
  public:
