@@ -26,6 +26,7 @@
 #include "sys/regkey.h"
 #include "tests/wizard/driver.h"
 #include "wcl/app.h"
+#include "wcl/gdi.h"
 #include "wizard/format_text.h"
 #include "wizard/install_wizard.h"
 #include "wizard/page_finish.h"
@@ -54,6 +55,17 @@ class CRecordingRestart : public ISystemRestart {
   }
 };
 
+// A point the script stops at until the driver lets it go.
+class CCheckpoint {
+ public:
+  CCheckpoint() : m_event(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  bool Wait() { return ::WaitForSingleObject(m_event.Get(), kCheckpointWaitMs) == WAIT_OBJECT_0; }
+  void Release() { ::SetEvent(m_event.Get()); }
+
+ private:
+  sys::UniqueHandle m_event;
+};
+
 class CFakeEngine : public INetInstaller {
  public:
   int32_t Run(CRITICAL_SECTION*) override { return 0; }
@@ -62,7 +74,15 @@ class CFakeEngine : public INetInstaller {
     languages.push_back(lcid);
     return changeAnswer;
   }
-  int32_t GetBanner(wchar_t* path, uint32_t capacity) override { return 1; }
+  // Runs on the window's banner thread.
+  int32_t GetBanner(wchar_t* path, uint32_t capacity) override {
+    ++bannerCalls;
+    if (!bannerGate) return 1;
+    if (!banner.Wait()) return 1;
+    wcsncpy(path, bannerPath.c_str(), capacity - 1);
+    path[capacity - 1] = 0;
+    return 0;
+  }
   int32_t DetectConflicts() override {
     ++detections;
     for (const wchar_t* name : remaining) bridge->AddConflict(name);
@@ -75,17 +95,10 @@ class CFakeEngine : public INetInstaller {
   int32_t changeAnswer = 0;
   int detections = 0;
   std::vector<const wchar_t*> remaining;
-};
-
-// A point the script stops at until the driver lets it go.
-class CCheckpoint {
- public:
-  CCheckpoint() : m_event(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-  bool Wait() { return ::WaitForSingleObject(m_event.Get(), kCheckpointWaitMs) == WAIT_OBJECT_0; }
-  void Release() { ::SetEvent(m_event.Get()); }
-
- private:
-  sys::UniqueHandle m_event;
+  bool bannerGate = false;
+  std::wstring bannerPath;
+  std::atomic<int> bannerCalls{0};
+  CCheckpoint banner;
 };
 
 class CProxyRetry : public IProxyQuestion {
@@ -204,6 +217,21 @@ class WizardFlow : public ::testing::Test {
 
 LanguageTable* WizardFlow::s_table = nullptr;
 
+void Repaint(HWND hwnd) {
+  ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// A file the build made for the tests (NI_BUILD_DIR is the Unix path of the
+// build tree; Wine shows the Unix root as drive Z:).
+std::wstring BuildFile(const wchar_t* name) {
+  wchar_t dir[MAX_PATH] = {};
+  ::GetEnvironmentVariableW(L"NI_BUILD_DIR", dir, MAX_PATH);
+  std::wstring path = std::wstring(L"Z:") + dir + L"/tests/wizard/" + name;
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
 std::wstring WriteLicence() {
   wchar_t dir[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, dir);
@@ -224,7 +252,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
   LocaleInfo locale{1033, 0};
   VersionInfo version{L"http://127.0.0.150/package.msi", L"5.0.1", 100 * kMB};
   InstallSettings settings{};
-  CCheckpoint downloadChecked, installChecked;
+  CCheckpoint downloadChecked, installChecked, dotsChecked;
   std::atomic<bool> settingsOk{false};
   auto script = [&](CGuiInstaller& bridge) {
     if (!Prepare(bridge, &locale, &version)) return;
@@ -241,6 +269,8 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     bridge.OnInstallerMessage(0, L"");
     bridge.OnInstallProgress(500);
     if (!installChecked.Wait()) return;
+    bridge.OnInstallerMessage(0, L"");
+    if (!dotsChecked.Wait()) return;
     bridge.OnRebootRequired();
     bridge.ShowFinish();
     bridge.OnRunEnd(INST_OK);
@@ -264,6 +294,12 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(big.right - big.left, 192);
     EXPECT_EQ(big.bottom - big.top, 47);
     SaveShot(W().m_hWnd, L"1-start");
+    // The logo opens the home page through the command processor.
+    const RECT logo = W().LogoRect();
+    W().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(logo.left + 3, logo.top + 3));
+    W().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(logo.left + 3, logo.top + 3));
+    ASSERT_FALSE(m_processor.commands.empty());
+    EXPECT_EQ(m_processor.commands.back(), L"gui.webpage.show " + T(L"@home_link"));
     Click(Button(CWizardDlg::kNext));
   });
   m_driver.Then("download page at 12.5 MB", [&] {
@@ -329,6 +365,10 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     SaveShot(W().m_hWnd, L"5-install");
     installChecked.Release();
   });
+  m_driver.Then("dots advanced by the next tick", [&] {
+    return W().InstallPage().Description().GetMarkup() ==
+           FormatText(T(L"@page_install_description"), {L"Copying new files", L"."});
+  }, [&] { dotsChecked.Release(); });
   m_driver.Then("finish page", [&] {
     return Active(CInstallWizard::kFinish) && W().FinishPage().RestartBox().IsWindowVisible();
   }, [&] {
@@ -339,6 +379,23 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(W().FinishPage().ShownIcons(), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(W().IsCloseConfirmed());
     SaveShot(W().m_hWnd, L"6-finish");
+    // The knowledge base link of the links text, then the first icon.
+    HWND links = ::GetDlgItem(W().FinishPage().m_hWnd, 1002);
+    auto* linksControl = dynamic_cast<CStaticLink*>(CWnd::FromHandle(links));
+    ASSERT_NE(linksControl, nullptr);
+    ASSERT_EQ(linksControl->GetLinkCount(), 1);
+    RECT first{}, band{}, last{};
+    linksControl->GetLinkRects(0, &first, &band, &last);
+    const LPARAM at = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+    ::SendMessageW(links, WM_MOUSEMOVE, 0, at);
+    ::SendMessageW(links, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(links, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(m_processor.commands.back(), L"gui.webpage.show " + T(L"@link_8"));
+    const RECT icon = W().FinishPage().IconRect(0);
+    const LPARAM onIcon = MAKELPARAM((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    W().FinishPage().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onIcon);
+    W().FinishPage().SendMessage(WM_LBUTTONUP, 0, onIcon);
+    EXPECT_EQ(m_processor.commands.back(), L"gui.webpage.show " + T(L"@link_1"));
     Click(W().FinishPage().RestartBox().m_hWnd);
     Click(Button(CWizardDlg::kNext));
   });
@@ -353,11 +410,14 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
   EXPECT_EQ(ProfileLanguage(), L"1033");
   ASSERT_FALSE(m_processor.commands.empty());
   EXPECT_EQ(m_processor.commands.front(), L"gui.changelcid 1033");
+  EXPECT_EQ(m_processor.commands.size(), 4u);
   ::DeleteFileW(licence.c_str());
 }
 
-TEST_F(WizardFlow, RestartKeptCheckedAsksWindowsOnce) {
-  LocaleInfo locale{1031, 0};
+TEST_F(WizardFlow, SavedLanguageWinsAndRestartKeptCheckedAsksWindowsOnce) {
+  // Saved profile LCID 1031, user locale 1033: Deutsch.
+  m_app.WriteProfileInt(L"", L"Language", 1031);
+  LocaleInfo locale{1033, 0};
   VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
   auto script = [&](CGuiInstaller& bridge) {
     if (!Prepare(bridge, &locale, &version)) return;
@@ -648,6 +708,113 @@ TEST_F(WizardFlow, ConflictsBoxIgnoreGoesOnToTheDownload) {
                 [&] { Click(Button(CWizardDlg::kNext)); });
   Run(script);
   EXPECT_TRUE(started);
+}
+
+TEST_F(WizardFlow, LanguageChoicePreviewsAtOnceAndCommitsLater) {
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  std::atomic<bool> started{true};
+  auto script = [&](CGuiInstaller& bridge) {
+    started = Prepare(bridge, &locale, &version);
+    bridge.OnRunEnd(INST_E_CANCELLED);
+  };
+  auto choose = [&](const wchar_t* name) {
+    CComboBox& list = W().StartPage().Languages();
+    for (int i = 0; i < list.GetCount(); ++i) {
+      if (list.GetLBText(i) != name) continue;
+      list.SetCurSel(i);
+      W().StartPage().SendMessage(WM_COMMAND, MAKEWPARAM(1012, CBN_SELENDOK), reinterpret_cast<LPARAM>(list.m_hWnd));
+      return true;
+    }
+    return false;
+  };
+  auto in = [&](const wchar_t* language, const wchar_t* id) {
+    std::wstring out;
+    s_table->GetText(language, id, out);
+    return out;
+  };
+  m_driver.Then("ready in English", [&] {
+    return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled();
+  }, [&] {
+    ASSERT_TRUE(choose(L"Deutsch"));
+    // Preview at once, commit later.
+    EXPECT_EQ(WindowText(Button(CWizardDlg::kNext)), in(L"Deutsch", L"@button_start"));
+    EXPECT_EQ(WindowText(W().m_hWnd), in(L"Deutsch", L"@installer_caption"));
+    EXPECT_FALSE(W().Button(CWizardDlg::kNext).IsWindowEnabled());
+    EXPECT_EQ(W().CurrentLanguage(), L"English");
+  });
+  m_driver.Then("committed", [&] { return W().Button(CWizardDlg::kNext).IsWindowEnabled(); }, [&] {
+    EXPECT_EQ(m_engine.languages, (std::vector<int32_t>{1033, 1031}));
+    EXPECT_EQ(W().CurrentLanguage(), L"Deutsch");
+    EXPECT_EQ(ProfileLanguage(), L"1031");
+    EXPECT_EQ(m_processor.commands.back(), L"gui.changelcid 1031");
+    // The engine refuses the next change.
+    m_engine.changeAnswer = INST_E_NOT_NOW;
+    ASSERT_TRUE(choose(L"Fran\u00e7ais"));
+  });
+  m_driver.Then("refused: alert", [&] { return Box() != nullptr; }, [&] {
+    EXPECT_EQ(AlertText(Box()), in(L"Fran\u00e7ais", L"@error_lang"));
+    EXPECT_EQ(ProfileLanguage(), L"1031");
+    Click(::GetDlgItem(Box(), IDOK));
+  });
+  m_driver.Then("Install blocked", [&] { return Box() == nullptr && W().Button(CWizardDlg::kNext).IsWindowEnabled(); }, [&] {
+    EXPECT_EQ(W().StartPage().LanguageError(), INST_E_NOT_NOW);
+    Click(Button(CWizardDlg::kNext));
+  });
+  m_driver.Then("alert again", [&] { return Box() != nullptr; }, [&] {
+    EXPECT_EQ(AlertText(Box()), in(L"Fran\u00e7ais", L"@error_lang"));
+    Click(::GetDlgItem(Box(), IDOK));
+  });
+  m_driver.Then("still on the start page", [&] { return Box() == nullptr; }, [&] {
+    EXPECT_TRUE(Active(CInstallWizard::kStart));
+    W().PostMessage(WM_CLOSE);
+  });
+  m_driver.Then("close, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  Run(script);
+  EXPECT_FALSE(started);
+}
+
+TEST_F(WizardFlow, BannerThreadStopsWithoutBeingKilledAndADownloadedBannerRotates) {
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  CCheckpoint end;
+  auto script = [&](CGuiInstaller& bridge) {
+    if (!Prepare(bridge, &locale, &version)) return;
+    end.Wait();
+    bridge.OnRunEnd(INST_E_CANCELLED);
+  };
+  m_engine.bannerPath = BuildFile(L"banner_700x360.png");
+  m_engine.bannerGate = true;
+  int ticks = 0;
+  m_driver.Then("ready", [&] { return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled(); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  m_driver.Then("download page, banner asked for", [&] { return Active(CInstallWizard::kProgress) && m_engine.bannerCalls == 1; }, [&] {
+    EXPECT_EQ(W().ProgressPage().FrameCount(), 3u);
+    // The first thread is still inside the engine: asked to stop, it is
+    // waited for and not killed; no second one starts.
+    EXPECT_EQ(W().StartBannerDownload(), 1);
+    m_engine.banner.Release();
+  });
+  m_driver.Then("first thread ended without posting", [&] { return ++ticks > 10; }, [&] {
+    EXPECT_EQ(W().BannerBitmap(), nullptr);
+    EXPECT_EQ(W().StartBannerDownload(), 0);
+    m_engine.banner.Release();
+  });
+  m_driver.Then("downloaded banner in use", [&] { return W().BannerBitmap() != nullptr; }, [&] {
+    Repaint(W().ProgressPage().m_hWnd);
+    EXPECT_EQ(W().ProgressPage().FrameCount(), 2u);
+    SaveShot(W().m_hWnd, L"10-banner");
+    // A banner of the wrong size is ignored: white where it would be.
+    const std::wstring wrong = BuildFile(L"banner_640x180.png");
+    W().SendMessage(kEngineEventMessage, EVT_BANNER_READY, reinterpret_cast<LPARAM>(wrong.c_str()));
+    Repaint(W().ProgressPage().m_hWnd);
+    CClientDC dc(W().ProgressPage().m_hWnd);
+    EXPECT_EQ(::GetPixel(dc, 10, 10), RGB(255, 255, 255));
+    end.Release();
+  });
+  m_driver.Then("failed page", [&] { return Active(CInstallWizard::kFinish); }, [&] { Click(Button(CWizardDlg::kNext)); });
+  Run(script);
+  EXPECT_EQ(m_engine.bannerCalls, 2);
 }
 
 TEST(FinishLinks, LinkListAndLinkTags) {
