@@ -26,6 +26,7 @@ bool CStateInstall::Execute(CNetInstaller* engine) {
 }
 
 uint32_t CNetInstaller::InstallPackage() {
-  // The Windows Installer is not run yet: report success.
-  return ERROR_SUCCESS;
+  // The Windows Installer run is not built yet: the run must not end as if
+  // something had been installed.
+  return ERROR_CALL_NOT_IMPLEMENTED;
 }

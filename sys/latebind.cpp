@@ -10,7 +10,7 @@ namespace late {
 
 namespace {
 
-// Libraries that were loaded and must be freed at exit. The table has ten
+// Libraries that were loaded and must be freed at exit. The table has eleven
 // libraries; the rest is room for records made by tests.
 Library* g_loaded[32];
 int g_loadedCount;
@@ -84,6 +84,7 @@ NI_LIB(ws2_32, L"ws2_32.dll", nullptr)
 NI_LIB(kernel32, L"kernel32.dll", nullptr)
 NI_LIB(user32, L"user32.dll", nullptr)
 NI_LIB(msimg32, L"msimg32.dll", nullptr)
+NI_LIB(msi, L"msi.dll", nullptr)
 #undef NI_LIB
 
 // One entry: its fallback, its first-call resolver and the public forwarder.
@@ -190,6 +191,11 @@ NI_LATE(kernel32, BOOL, WINAPI, GetDiskFreeSpaceExW,
 // ---- user32 ----
 NI_LATE(user32, BOOL, WINAPI, TrackMouseEvent, (LPTRACKMOUSEEVENT a), (a), return FALSE;)
 
+// ---- msi ----
+NI_LATE(msi, UINT, WINAPI, MsiOpenDatabaseW, (LPCWSTR a, LPCWSTR b, MSIHANDLE* c), (a, b, c),
+        return ERROR_CALL_NOT_IMPLEMENTED;)
+NI_LATE(msi, UINT, WINAPI, MsiCloseHandle, (MSIHANDLE a), (a), return ERROR_INVALID_HANDLE;)
+
 // ---- msimg32 ----
 NI_LATE(msimg32, BOOL, WINAPI, AlphaBlend,
         (HDC a, int b, int c, int d, int e, HDC f, int g, int h, int i, int j, BLENDFUNCTION k),
@@ -295,7 +301,7 @@ Entry* Find(const char* exportName) {
       &e_AccessibleObjectFromWindow, &e_SHGetPathFromIDListW, &e_SHBrowseForFolderW,
       &e_SHGetFileInfoW, &e_getaddrinfo, &e_freeaddrinfo, &e_getnameinfo, &e_GetAddrInfoW,
       &e_FreeAddrInfoW, &e_IsWow64Process, &e_GetDiskFreeSpaceExW, &e_TrackMouseEvent,
-      &e_AlphaBlend};
+      &e_AlphaBlend, &e_MsiOpenDatabaseW, &e_MsiCloseHandle};
   if (!exportName) return nullptr;
   for (Entry* e : all)
     if (strcmp(e->name, exportName) == 0) return e;

@@ -21,6 +21,8 @@
 #include <usp10.h>
 #include <shlobj.h>
 #include <shellapi.h>
+#include <msi.h>
+#include <msiquery.h>
 
 namespace sys {
 namespace late {
@@ -61,7 +63,7 @@ bool Resolve(Entry& entry);
 
 // The library records of the table (exposed so tests can see their state).
 extern Library usp10, secur32, crypt32, cabinet, oleacc, shell32, ws2_32, kernel32,
-    user32, msimg32;
+    user32, msimg32, msi;
 
 // ---- usp10.dll (fallback: S_FALSE) ----
 HRESULT WINAPI ScriptItemize(const WCHAR* chars, int count, int maxItems,
@@ -146,6 +148,10 @@ BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR dir, PULARGE_INTEGER freeToCaller,
 
 // ---- user32.dll (fallback: FALSE) ----
 BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT event);
+
+// ---- msi.dll (fallbacks: ERROR_CALL_NOT_IMPLEMENTED, ERROR_INVALID_HANDLE) ----
+UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* database);
+UINT WINAPI MsiCloseHandle(MSIHANDLE handle);
 
 // ---- msimg32.dll (fallback: our own blending) ----
 BOOL WINAPI AlphaBlend(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
