@@ -1,4 +1,5 @@
-# Engine, states, bridge and temporary-folder removal.
+# Engine, states, bridge, temporary-folder removal and the package signature
+# check (crypt32, ole32 and wintrust are late-bound; advapi32 is linked).
 target_sources(ni_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/net_installer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/states.cpp
@@ -10,13 +11,17 @@ target_sources(ni_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/download_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state_download.cpp
   ${CMAKE_CURRENT_LIST_DIR}/banner.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/package_signature_missing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/licence_missing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state_install.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state_finish.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui_installer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_folder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/package_signature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signer_trust.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/msi_digest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content_hash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/indirect_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_folder_create.cpp)
 target_link_libraries(ni_engine PUBLIC ni_sys ni_xml ni_version ni_net ws2_32 user32 advapi32
                       kernel32)

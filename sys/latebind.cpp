@@ -10,7 +10,7 @@ namespace late {
 
 namespace {
 
-// Libraries that were loaded and must be freed at exit. The table has eleven
+// Libraries that were loaded and must be freed at exit. The table has thirteen
 // libraries; the rest is room for records made by tests.
 Library* g_loaded[32];
 int g_loadedCount;
@@ -85,6 +85,8 @@ NI_LIB(kernel32, L"kernel32.dll", nullptr)
 NI_LIB(user32, L"user32.dll", nullptr)
 NI_LIB(msimg32, L"msimg32.dll", nullptr)
 NI_LIB(msi, L"msi.dll", nullptr)
+NI_LIB(ole32, L"ole32.dll", nullptr)
+NI_LIB(wintrust, L"wintrust.dll", nullptr)
 #undef NI_LIB
 
 // One entry: its fallback, its first-call resolver and the public forwarder.
@@ -159,6 +161,59 @@ NI_LATE(crypt32, PCCERT_CONTEXT, WINAPI, CertDuplicateCertificateContext, (PCCER
         (a), return nullptr;)
 NI_LATE(crypt32, BOOL, WINAPI, CertFreeCertificateContext, (PCCERT_CONTEXT a), (a),
         return FALSE;)
+
+// ---- the package signature check: ole32, crypt32, wintrust ----
+#define NI_NOT_FOUND(VALUE)                   \
+  ::SetLastError(ERROR_PROC_NOT_FOUND);       \
+  return VALUE;
+NI_LATE(ole32, HRESULT, WINAPI, StgOpenStorage,
+        (const WCHAR* a, IStorage* b, DWORD c, SNB d, DWORD e, IStorage** f),
+        (a, b, c, d, e, f), if (f) *f = nullptr;
+        return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);)
+NI_LATE(ole32, void, WINAPI, CoTaskMemFree, (LPVOID a), (a), (void)a;)
+NI_LATE(crypt32, HCRYPTMSG, WINAPI, CryptMsgOpenToDecode,
+        (DWORD a, DWORD b, DWORD c, HCRYPTPROV_LEGACY d, PCERT_INFO e, PCMSG_STREAM_INFO f),
+        (a, b, c, d, e, f), NI_NOT_FOUND(nullptr))
+NI_LATE(crypt32, BOOL, WINAPI, CryptMsgUpdate, (HCRYPTMSG a, const BYTE* b, DWORD c, BOOL d),
+        (a, b, c, d), NI_NOT_FOUND(FALSE))
+NI_LATE(crypt32, BOOL, WINAPI, CryptMsgGetParam,
+        (HCRYPTMSG a, DWORD b, DWORD c, void* d, DWORD* e), (a, b, c, d, e),
+        NI_NOT_FOUND(FALSE))
+NI_LATE(crypt32, BOOL, WINAPI, CryptMsgControl, (HCRYPTMSG a, DWORD b, DWORD c, const void* d),
+        (a, b, c, d), NI_NOT_FOUND(FALSE))
+NI_LATE(crypt32, BOOL, WINAPI, CryptMsgClose, (HCRYPTMSG a), (a), NI_NOT_FOUND(FALSE))
+NI_LATE(crypt32, HCERTSTORE, WINAPI, CertOpenStore,
+        (LPCSTR a, DWORD b, HCRYPTPROV_LEGACY c, DWORD d, const void* e), (a, b, c, d, e),
+        NI_NOT_FOUND(nullptr))
+NI_LATE(crypt32, BOOL, WINAPI, CertCloseStore, (HCERTSTORE a, DWORD b), (a, b),
+        NI_NOT_FOUND(FALSE))
+NI_LATE(crypt32, PCCERT_CONTEXT, WINAPI, CertGetSubjectCertificateFromStore,
+        (HCERTSTORE a, DWORD b, PCERT_INFO c), (a, b, c), NI_NOT_FOUND(nullptr))
+NI_LATE(crypt32, PCCERT_CONTEXT, WINAPI, CertFindCertificateInStore,
+        (HCERTSTORE a, DWORD b, DWORD c, DWORD d, const void* e, PCCERT_CONTEXT f),
+        (a, b, c, d, e, f), NI_NOT_FOUND(nullptr))
+NI_LATE(crypt32, BOOL, WINAPI, CertCreateCertificateChainEngine,
+        (PCERT_CHAIN_ENGINE_CONFIG a, HCERTCHAINENGINE* b), (a, b), if (b) *b = nullptr;
+        NI_NOT_FOUND(FALSE))
+NI_LATE(crypt32, VOID, WINAPI, CertFreeCertificateChainEngine, (HCERTCHAINENGINE a), (a),
+        (void)a;)
+NI_LATE(crypt32, BOOL, WINAPI, CertGetCertificateChain,
+        (HCERTCHAINENGINE a, PCCERT_CONTEXT b, LPFILETIME c, HCERTSTORE d, PCERT_CHAIN_PARA e,
+         DWORD f, LPVOID g, PCCERT_CHAIN_CONTEXT* h),
+        (a, b, c, d, e, f, g, h), if (h) *h = nullptr;
+        NI_NOT_FOUND(FALSE))
+NI_LATE(crypt32, VOID, WINAPI, CertFreeCertificateChain, (PCCERT_CHAIN_CONTEXT a), (a),
+        (void)a;)
+NI_LATE(crypt32, DWORD, WINAPI, CertGetNameStringW,
+        (PCCERT_CONTEXT a, DWORD b, DWORD c, void* d, LPWSTR e, DWORD f), (a, b, c, d, e, f),
+        if (e && f) *e = 0;
+        return 0;)
+NI_LATE(crypt32, BOOL, WINAPI, CertGetEnhancedKeyUsage,
+        (PCCERT_CONTEXT a, DWORD b, PCERT_ENHKEY_USAGE c, DWORD* d), (a, b, c, d),
+        NI_NOT_FOUND(FALSE))
+NI_LATE(wintrust, LONG, WINAPI, WinVerifyTrust, (HWND a, GUID* b, LPVOID c), (a, b, c),
+        return static_cast<LONG>(TRUST_E_PROVIDER_UNKNOWN);)
+#undef NI_NOT_FOUND
 
 // ---- cabinet ----
 NI_LATE(cabinet, HFDI, DIAMONDAPI, FDICreate,
@@ -301,7 +356,15 @@ Entry* Find(const char* exportName) {
       &e_AccessibleObjectFromWindow, &e_SHGetPathFromIDListW, &e_SHBrowseForFolderW,
       &e_SHGetFileInfoW, &e_getaddrinfo, &e_freeaddrinfo, &e_getnameinfo, &e_GetAddrInfoW,
       &e_FreeAddrInfoW, &e_IsWow64Process, &e_GetDiskFreeSpaceExW, &e_TrackMouseEvent,
-      &e_AlphaBlend, &e_MsiOpenDatabaseW, &e_MsiCloseHandle};
+      &e_AlphaBlend, &e_MsiOpenDatabaseW, &e_MsiCloseHandle,
+      // the package signature check
+      &e_StgOpenStorage, &e_CoTaskMemFree, &e_CryptMsgOpenToDecode, &e_CryptMsgUpdate,
+      &e_CryptMsgGetParam, &e_CryptMsgControl, &e_CryptMsgClose, &e_CertOpenStore,
+      &e_CertCloseStore, &e_CertGetSubjectCertificateFromStore,
+      &e_CertFindCertificateInStore, &e_CertCreateCertificateChainEngine,
+      &e_CertFreeCertificateChainEngine, &e_CertGetCertificateChain,
+      &e_CertFreeCertificateChain, &e_CertGetNameStringW, &e_CertGetEnhancedKeyUsage,
+      &e_WinVerifyTrust};
   if (!exportName) return nullptr;
   for (Entry* e : all)
     if (strcmp(e->name, exportName) == 0) return e;

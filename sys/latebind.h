@@ -23,6 +23,8 @@
 #include <shellapi.h>
 #include <msi.h>
 #include <msiquery.h>
+#include <objbase.h>
+#include <wintrust.h>
 
 namespace sys {
 namespace late {
@@ -64,6 +66,7 @@ bool Resolve(Entry& entry);
 // The library records of the table (exposed so tests can see their state).
 extern Library usp10, secur32, crypt32, cabinet, oleacc, shell32, ws2_32, kernel32,
     user32, msimg32, msi;
+extern Library ole32, wintrust;  // the package signature check
 
 // ---- usp10.dll (fallback: S_FALSE) ----
 HRESULT WINAPI ScriptItemize(const WCHAR* chars, int count, int maxItems,
@@ -111,6 +114,42 @@ SECURITY_STATUS SEC_ENTRY EnumerateSecurityPackagesW(unsigned long* count,
 // ---- crypt32.dll (fallback: 0) ----
 PCCERT_CONTEXT WINAPI CertDuplicateCertificateContext(PCCERT_CONTEXT cert);
 BOOL WINAPI CertFreeCertificateContext(PCCERT_CONTEXT cert);
+
+// ---- the package signature check: ole32.dll, crypt32.dll, wintrust.dll ----
+// Fallbacks: HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), null or FALSE with that
+// error set, 0 names; WinVerifyTrust: TRUST_E_PROVIDER_UNKNOWN.
+HRESULT WINAPI StgOpenStorage(const WCHAR* name, IStorage* priority, DWORD mode,
+                              SNB exclude, DWORD reserved, IStorage** storage);
+void WINAPI CoTaskMemFree(LPVOID memory);
+HCRYPTMSG WINAPI CryptMsgOpenToDecode(DWORD encoding, DWORD flags, DWORD msgType,
+                                      HCRYPTPROV_LEGACY prov, PCERT_INFO recipient,
+                                      PCMSG_STREAM_INFO stream);
+BOOL WINAPI CryptMsgUpdate(HCRYPTMSG msg, const BYTE* data, DWORD size, BOOL final);
+BOOL WINAPI CryptMsgGetParam(HCRYPTMSG msg, DWORD param, DWORD index, void* data,
+                             DWORD* size);
+BOOL WINAPI CryptMsgControl(HCRYPTMSG msg, DWORD flags, DWORD control, const void* para);
+BOOL WINAPI CryptMsgClose(HCRYPTMSG msg);
+HCERTSTORE WINAPI CertOpenStore(LPCSTR provider, DWORD encoding, HCRYPTPROV_LEGACY prov,
+                                DWORD flags, const void* para);
+BOOL WINAPI CertCloseStore(HCERTSTORE store, DWORD flags);
+PCCERT_CONTEXT WINAPI CertGetSubjectCertificateFromStore(HCERTSTORE store, DWORD encoding,
+                                                        PCERT_INFO id);
+PCCERT_CONTEXT WINAPI CertFindCertificateInStore(HCERTSTORE store, DWORD encoding,
+                                                DWORD findFlags, DWORD findType,
+                                                const void* para, PCCERT_CONTEXT previous);
+BOOL WINAPI CertCreateCertificateChainEngine(PCERT_CHAIN_ENGINE_CONFIG config,
+                                             HCERTCHAINENGINE* engine);
+VOID WINAPI CertFreeCertificateChainEngine(HCERTCHAINENGINE engine);
+BOOL WINAPI CertGetCertificateChain(HCERTCHAINENGINE engine, PCCERT_CONTEXT cert,
+                                    LPFILETIME time, HCERTSTORE additional,
+                                    PCERT_CHAIN_PARA para, DWORD flags, LPVOID reserved,
+                                    PCCERT_CHAIN_CONTEXT* chain);
+VOID WINAPI CertFreeCertificateChain(PCCERT_CHAIN_CONTEXT chain);
+DWORD WINAPI CertGetNameStringW(PCCERT_CONTEXT cert, DWORD type, DWORD flags,
+                                void* typePara, LPWSTR name, DWORD capacity);
+BOOL WINAPI CertGetEnhancedKeyUsage(PCCERT_CONTEXT cert, DWORD flags,
+                                    PCERT_ENHKEY_USAGE usage, DWORD* size);
+LONG WINAPI WinVerifyTrust(HWND window, GUID* action, LPVOID data);
 
 // ---- cabinet.dll (fallbacks: null, FALSE) ----
 HFDI DIAMONDAPI FDICreate(PFNALLOC alloc, PFNFREE free, PFNOPEN open, PFNREAD read,

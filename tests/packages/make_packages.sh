@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# make_packages.sh <out dir> <code-signing CA dir>
+# make_packages.sh <out dir> <code-signing CA dir> <fail action DLL>
 # Builds the test packages with wixl + msibuild (+ gcab or make_cab.py for the
 # licence cabinet) and signs them with osslsigncode under the test CA that
 # tests/harness/prefix.d/55-codesign-ca.sh trusts in the prefix's machine
@@ -17,16 +17,19 @@
 #   serveronly.msi  signer certificate for server authentication only
 #   nolang.msi      signed, without the "lang.cab" stream
 #   hostile.msi     signed, "lang.cab" holds names that must not leave the folder
-#   fail.msi        signed; a custom action (type 19) ends the installation with
-#                   an error message ("NI test package: this installation fails
-#                   on purpose.")
+#   fail.msi        signed; a DLL custom action (fail_action.c) sends the error
+#                   "NI test package: this installation fails on purpose." and
+#                   ends the installation with 1603
 #   reboot.msi      signed; ScheduleReboot makes the installation return 3010
+#                   (the removal does not ask for a restart)
 # Also written: digests.txt (per signed package: name, digest in the
 # signature, digest osslsigncode calculates, calculated pre-hash or -), licence files of lang.cab under lang/, and .stamp.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
 ca=$2
+faildll=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+[ -f "$faildll" ] || { echo "missing custom action DLL: $faildll" >&2; exit 1; }
 bash "$here/codesign_ca.sh" "$ca"
 ca=$(cd "$ca" && pwd)
 mkdir -p "$out"
@@ -36,9 +39,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 t() { timeout 120 "$@"; }
-FAIL_TEXT="NI test package: this installation fails on purpose."
 
 printf 'Korvan Tessaro 5 (test package)\r\n' > readme.txt
+cp "$faildll" fail_action.dll  # wixl takes source files relative to here
 mkdir -p lang
 cat > lang/eula.rtf <<'RTF'
 {\rtf1\ansi\deff0{\fonttbl{\f0 Tahoma;}}\f0\fs16
@@ -65,17 +68,18 @@ t python3 "$here/make_cab.py" hostile.cab eula.rtf lang/eula.rtf \
 # holds the full path of the file itself.
 MOVEFILE_SQL="CREATE TABLE \`MoveFile\` (\`FileKey\` CHAR(72) NOT NULL, \`Component_\` CHAR(72) NOT NULL, \`SourceName\` CHAR(255) LOCALIZABLE, \`DestName\` CHAR(255) LOCALIZABLE, \`SourceFolder\` CHAR(72), \`DestFolder\` CHAR(72) NOT NULL, \`Options\` SHORT NOT NULL PRIMARY KEY \`FileKey\`)"
 MOVEFILE_ROW="INSERT INTO \`MoveFile\` (\`FileKey\`, \`Component_\`, \`DestName\`, \`SourceFolder\`, \`DestFolder\`, \`Options\`) VALUES ('AdminCfgCopy', 'MainComponent', 'admin.cfg', 'ADMINCFG', 'APPDIR', 0)"
-sequence() {  # msi action number
-  t msibuild "$1" -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('$2', $3)"
+sequence() {  # msi action number [condition]
+  t msibuild "$1" -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('$2', '${4:-}', $3)"
 }
 base() {  # variant out.msi
-  t wixl -D Variant="$1" -o "$2" "$here/package.wxs"
+  t wixl -D Variant="$1" -D FailDll=fail_action.dll -o "$2" "$here/package.wxs"
   t msibuild "$2" -q "$MOVEFILE_SQL" -q "$MOVEFILE_ROW"
   sequence "$2" MoveFiles 3800
 }
 signed() {  # in out cert [extra osslsigncode options]
   local in=$1 o=$2 cert=$3
   shift 3
+  rm -f "$o"  # osslsigncode does not overwrite
   t osslsigncode sign -certs "$ca/$cert.pem" -key "$ca/$cert.key" -h sha256 \
     -n "Korvan Tessaro 5" "$@" -in "$in" -out "$o" >/dev/null
 }
@@ -98,14 +102,12 @@ signed nolang-plain.msi "$out/nolang.msi" signer
 signed hostile-plain.msi "$out/hostile.msi" signer
 
 base fail fail-plain.msi
-t msibuild fail-plain.msi -a lang.cab lang.cab \
-  -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Target\`) VALUES ('NiFailOnPurpose', 19, '$FAIL_TEXT')"
-sequence fail-plain.msi NiFailOnPurpose 1450
+t msibuild fail-plain.msi -a lang.cab lang.cab
 signed fail-plain.msi "$out/fail.msi" signer
 
 base reboot reboot-plain.msi
 t msibuild reboot-plain.msi -a lang.cab lang.cab
-sequence reboot-plain.msi ScheduleReboot 6650
+sequence reboot-plain.msi ScheduleReboot 6650 "NOT REMOVE"
 signed reboot-plain.msi "$out/reboot.msi" signer
 
 # One byte of the licence text changes; the signature stream stays as it was.
