@@ -8,5 +8,11 @@ target_sources(ni_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/state_finish.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gui_installer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/temp_folder.cpp)
-target_link_libraries(ni_engine PUBLIC ni_sys ws2_32 user32 kernel32)
+  ${CMAKE_CURRENT_LIST_DIR}/temp_folder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xml_resource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cabinet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/licence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/admin_config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/property_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/installer_ui.cpp)
+target_link_libraries(ni_engine PUBLIC ni_sys ni_xml ws2_32 user32 kernel32)

@@ -40,12 +40,6 @@ bool CNetInstaller::DownloadPackage() {
   return true;
 }
 
-bool CNetInstaller::ExtractLicence(wchar_t* path, size_t capacity) {
-  // No package on disk yet, hence no licence to show.
-  if (path && capacity) path[0] = 0;
-  return false;
-}
-
 bool CNetInstaller::ReadDefaultFolder(wchar_t* folder, size_t capacity) {
   sys::RegKey key = sys::OpenRegKey(HKEY_LOCAL_MACHINE,
                                     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", KEY_READ);

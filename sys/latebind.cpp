@@ -10,7 +10,7 @@ namespace late {
 
 namespace {
 
-// Libraries that were loaded and must be freed at exit. The table has ten
+// Libraries that were loaded and must be freed at exit. The table has eleven
 // libraries; the rest is room for records made by tests.
 Library* g_loaded[32];
 int g_loadedCount;
@@ -84,6 +84,7 @@ NI_LIB(ws2_32, L"ws2_32.dll", nullptr)
 NI_LIB(kernel32, L"kernel32.dll", nullptr)
 NI_LIB(user32, L"user32.dll", nullptr)
 NI_LIB(msimg32, L"msimg32.dll", nullptr)
+NI_LIB(msi, L"msi.dll", nullptr)
 #undef NI_LIB
 
 // One entry: its fallback, its first-call resolver and the public forwarder.
@@ -168,6 +169,25 @@ NI_LATE(cabinet, BOOL, DIAMONDAPI, FDICopy,
         (HFDI a, char* b, char* c, int d, PFNFDINOTIFY e, PFNFDIDECRYPT f, void* g),
         (a, b, c, d, e, f, g), return FALSE;)
 NI_LATE(cabinet, BOOL, DIAMONDAPI, FDIDestroy, (HFDI a), (a), return FALSE;)
+
+// ---- msi ----
+#define NI_MSI_FAIL return ERROR_CALL_NOT_IMPLEMENTED;
+NI_LATE(msi, UINT, WINAPI, MsiOpenDatabaseW, (LPCWSTR a, LPCWSTR b, MSIHANDLE* c), (a, b, c),
+        NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiDatabaseOpenViewW, (MSIHANDLE a, LPCWSTR b, MSIHANDLE* c),
+        (a, b, c), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiViewExecute, (MSIHANDLE a, MSIHANDLE b), (a, b), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiViewFetch, (MSIHANDLE a, MSIHANDLE* b), (a, b), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiViewClose, (MSIHANDLE a), (a), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiRecordReadStream, (MSIHANDLE a, UINT b, char* c, DWORD* d),
+        (a, b, c, d), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiCloseHandle, (MSIHANDLE a), (a), NI_MSI_FAIL)
+NI_LATE(msi, INSTALLUILEVEL, WINAPI, MsiSetInternalUI, (INSTALLUILEVEL a, HWND* b), (a, b),
+        return INSTALLUILEVEL_NOCHANGE;)
+NI_LATE(msi, INSTALLUI_HANDLERW, WINAPI, MsiSetExternalUIW,
+        (INSTALLUI_HANDLERW a, DWORD b, LPVOID c), (a, b, c), return nullptr;)
+NI_LATE(msi, UINT, WINAPI, MsiInstallProductW, (LPCWSTR a, LPCWSTR b), (a, b), NI_MSI_FAIL)
+#undef NI_MSI_FAIL
 
 // ---- oleacc ----
 NI_LATE(oleacc, HRESULT, WINAPI, AccessibleObjectFromWindow,
@@ -292,6 +312,9 @@ Entry* Find(const char* exportName) {
       &e_DeleteSecurityContext, &e_FreeCredentialsHandle, &e_FreeContextBuffer,
       &e_EnumerateSecurityPackagesW, &e_CertDuplicateCertificateContext,
       &e_CertFreeCertificateContext, &e_FDICreate, &e_FDICopy, &e_FDIDestroy,
+      &e_MsiOpenDatabaseW, &e_MsiDatabaseOpenViewW, &e_MsiViewExecute, &e_MsiViewFetch,
+      &e_MsiViewClose, &e_MsiRecordReadStream, &e_MsiCloseHandle, &e_MsiSetInternalUI,
+      &e_MsiSetExternalUIW, &e_MsiInstallProductW,
       &e_AccessibleObjectFromWindow, &e_SHGetPathFromIDListW, &e_SHBrowseForFolderW,
       &e_SHGetFileInfoW, &e_getaddrinfo, &e_freeaddrinfo, &e_getnameinfo, &e_GetAddrInfoW,
       &e_FreeAddrInfoW, &e_IsWow64Process, &e_GetDiskFreeSpaceExW, &e_TrackMouseEvent,

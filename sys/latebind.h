@@ -18,6 +18,8 @@
 #include <sspi.h>
 #include <wincrypt.h>
 #include <fdi.h>
+#include <msi.h>
+#include <msiquery.h>
 #include <usp10.h>
 #include <shlobj.h>
 #include <shellapi.h>
@@ -61,7 +63,7 @@ bool Resolve(Entry& entry);
 
 // The library records of the table (exposed so tests can see their state).
 extern Library usp10, secur32, crypt32, cabinet, oleacc, shell32, ws2_32, kernel32,
-    user32, msimg32;
+    user32, msimg32, msi;
 
 // ---- usp10.dll (fallback: S_FALSE) ----
 HRESULT WINAPI ScriptItemize(const WCHAR* chars, int count, int maxItems,
@@ -117,6 +119,21 @@ HFDI DIAMONDAPI FDICreate(PFNALLOC alloc, PFNFREE free, PFNOPEN open, PFNREAD re
 BOOL DIAMONDAPI FDICopy(HFDI fdi, char* cabinet, char* cabPath, int flags,
                         PFNFDINOTIFY notify, PFNFDIDECRYPT decrypt, void* user);
 BOOL DIAMONDAPI FDIDestroy(HFDI fdi);
+
+// ---- msi.dll (fallbacks: ERROR_CALL_NOT_IMPLEMENTED, INSTALLUILEVEL_NOCHANGE, null) ----
+// Not a known DLL: a bare-name import would be looked up in the download
+// folder first.
+UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* database);
+UINT WINAPI MsiDatabaseOpenViewW(MSIHANDLE database, LPCWSTR query, MSIHANDLE* view);
+UINT WINAPI MsiViewExecute(MSIHANDLE view, MSIHANDLE record);
+UINT WINAPI MsiViewFetch(MSIHANDLE view, MSIHANDLE* record);
+UINT WINAPI MsiViewClose(MSIHANDLE view);
+UINT WINAPI MsiRecordReadStream(MSIHANDLE record, UINT field, char* buffer, DWORD* size);
+UINT WINAPI MsiCloseHandle(MSIHANDLE handle);
+INSTALLUILEVEL WINAPI MsiSetInternalUI(INSTALLUILEVEL level, HWND* window);
+INSTALLUI_HANDLERW WINAPI MsiSetExternalUIW(INSTALLUI_HANDLERW handler, DWORD filter,
+                                            LPVOID context);
+UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine);
 
 // ---- oleacc.dll (fallback: E_NOINTERFACE) ----
 HRESULT WINAPI AccessibleObjectFromWindow(HWND hwnd, DWORD id, REFIID riid, void** object);
