@@ -156,6 +156,23 @@ class CNetInstaller : public INetInstaller {
   VersionCallCause m_versionCause{};
   sys::FileHandle m_tempFolderLock;  // the run folder, held against renaming
   sys::FileHandle m_packageLock;
+
+  // ---- Licence extraction and the installation run (licence.cpp,
+  // state_install.cpp): the cause beside each boolean or installer result.
+ public:
+  // Where the last ExtractLicence stopped (engine::LicenceStep) and its code.
+  uint32_t LicenceFailStep() const { return m_licenceStep; }
+  uint32_t LicenceError() const { return m_licenceError; }
+  // Where the last InstallPackage stopped (engine::InstallStep) and the code
+  // beside it: the installer's result, or the failing step's fault.
+  uint32_t InstallFailStep() const { return m_installStep; }
+  uint32_t InstallError() const { return m_installError; }
+
+ private:
+  uint32_t m_licenceStep = 0;
+  uint32_t m_licenceError = 0;
+  uint32_t m_installStep = 0;
+  uint32_t m_installError = 0;
 };
 
 // Body of the engine's worker thread; the argument is the installer window

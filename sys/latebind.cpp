@@ -225,6 +225,25 @@ NI_LATE(cabinet, BOOL, DIAMONDAPI, FDICopy,
         (a, b, c, d, e, f, g), return FALSE;)
 NI_LATE(cabinet, BOOL, DIAMONDAPI, FDIDestroy, (HFDI a), (a), return FALSE;)
 
+// ---- msi ----
+#define NI_MSI_FAIL return ERROR_CALL_NOT_IMPLEMENTED;
+NI_LATE(msi, UINT, WINAPI, MsiOpenDatabaseW, (LPCWSTR a, LPCWSTR b, MSIHANDLE* c), (a, b, c),
+        NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiDatabaseOpenViewW, (MSIHANDLE a, LPCWSTR b, MSIHANDLE* c),
+        (a, b, c), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiViewExecute, (MSIHANDLE a, MSIHANDLE b), (a, b), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiViewFetch, (MSIHANDLE a, MSIHANDLE* b), (a, b), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiViewClose, (MSIHANDLE a), (a), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiRecordReadStream, (MSIHANDLE a, UINT b, char* c, DWORD* d),
+        (a, b, c, d), NI_MSI_FAIL)
+NI_LATE(msi, UINT, WINAPI, MsiCloseHandle, (MSIHANDLE a), (a), NI_MSI_FAIL)
+NI_LATE(msi, INSTALLUILEVEL, WINAPI, MsiSetInternalUI, (INSTALLUILEVEL a, HWND* b), (a, b),
+        return INSTALLUILEVEL_NOCHANGE;)
+NI_LATE(msi, INSTALLUI_HANDLERW, WINAPI, MsiSetExternalUIW,
+        (INSTALLUI_HANDLERW a, DWORD b, LPVOID c), (a, b, c), return nullptr;)
+NI_LATE(msi, UINT, WINAPI, MsiInstallProductW, (LPCWSTR a, LPCWSTR b), (a, b), NI_MSI_FAIL)
+#undef NI_MSI_FAIL
+
 // ---- oleacc ----
 NI_LATE(oleacc, HRESULT, WINAPI, AccessibleObjectFromWindow,
         (HWND a, DWORD b, REFIID c, void** d), (a, b, c, d), return E_NOINTERFACE;)
@@ -245,11 +264,6 @@ NI_LATE(kernel32, BOOL, WINAPI, GetDiskFreeSpaceExW,
 
 // ---- user32 ----
 NI_LATE(user32, BOOL, WINAPI, TrackMouseEvent, (LPTRACKMOUSEEVENT a), (a), return FALSE;)
-
-// ---- msi ----
-NI_LATE(msi, UINT, WINAPI, MsiOpenDatabaseW, (LPCWSTR a, LPCWSTR b, MSIHANDLE* c), (a, b, c),
-        return ERROR_CALL_NOT_IMPLEMENTED;)
-NI_LATE(msi, UINT, WINAPI, MsiCloseHandle, (MSIHANDLE a), (a), return ERROR_INVALID_HANDLE;)
 
 // ---- msimg32 ----
 NI_LATE(msimg32, BOOL, WINAPI, AlphaBlend,
@@ -353,10 +367,13 @@ Entry* Find(const char* exportName) {
       &e_DeleteSecurityContext, &e_FreeCredentialsHandle, &e_FreeContextBuffer,
       &e_EnumerateSecurityPackagesW, &e_CertDuplicateCertificateContext,
       &e_CertFreeCertificateContext, &e_FDICreate, &e_FDICopy, &e_FDIDestroy,
+      &e_MsiOpenDatabaseW, &e_MsiDatabaseOpenViewW, &e_MsiViewExecute, &e_MsiViewFetch,
+      &e_MsiViewClose, &e_MsiRecordReadStream, &e_MsiCloseHandle, &e_MsiSetInternalUI,
+      &e_MsiSetExternalUIW, &e_MsiInstallProductW,
       &e_AccessibleObjectFromWindow, &e_SHGetPathFromIDListW, &e_SHBrowseForFolderW,
       &e_SHGetFileInfoW, &e_getaddrinfo, &e_freeaddrinfo, &e_getnameinfo, &e_GetAddrInfoW,
       &e_FreeAddrInfoW, &e_IsWow64Process, &e_GetDiskFreeSpaceExW, &e_TrackMouseEvent,
-      &e_AlphaBlend, &e_MsiOpenDatabaseW, &e_MsiCloseHandle,
+      &e_AlphaBlend,
       // the package signature check
       &e_StgOpenStorage, &e_CoTaskMemFree, &e_CryptMsgOpenToDecode, &e_CryptMsgUpdate,
       &e_CryptMsgGetParam, &e_CryptMsgControl, &e_CryptMsgClose, &e_CertOpenStore,

@@ -159,6 +159,21 @@ BOOL DIAMONDAPI FDICopy(HFDI fdi, char* cabinet, char* cabPath, int flags,
                         PFNFDINOTIFY notify, PFNFDIDECRYPT decrypt, void* user);
 BOOL DIAMONDAPI FDIDestroy(HFDI fdi);
 
+// ---- msi.dll (fallbacks: ERROR_CALL_NOT_IMPLEMENTED, INSTALLUILEVEL_NOCHANGE, null) ----
+// Not a known DLL: a bare-name import would be looked up in the download
+// folder first.
+UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* database);
+UINT WINAPI MsiDatabaseOpenViewW(MSIHANDLE database, LPCWSTR query, MSIHANDLE* view);
+UINT WINAPI MsiViewExecute(MSIHANDLE view, MSIHANDLE record);
+UINT WINAPI MsiViewFetch(MSIHANDLE view, MSIHANDLE* record);
+UINT WINAPI MsiViewClose(MSIHANDLE view);
+UINT WINAPI MsiRecordReadStream(MSIHANDLE record, UINT field, char* buffer, DWORD* size);
+UINT WINAPI MsiCloseHandle(MSIHANDLE handle);
+INSTALLUILEVEL WINAPI MsiSetInternalUI(INSTALLUILEVEL level, HWND* window);
+INSTALLUI_HANDLERW WINAPI MsiSetExternalUIW(INSTALLUI_HANDLERW handler, DWORD filter,
+                                            LPVOID context);
+UINT WINAPI MsiInstallProductW(LPCWSTR package, LPCWSTR commandLine);
+
 // ---- oleacc.dll (fallback: E_NOINTERFACE) ----
 HRESULT WINAPI AccessibleObjectFromWindow(HWND hwnd, DWORD id, REFIID riid, void** object);
 
@@ -187,10 +202,6 @@ BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR dir, PULARGE_INTEGER freeToCaller,
 
 // ---- user32.dll (fallback: FALSE) ----
 BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT event);
-
-// ---- msi.dll (fallbacks: ERROR_CALL_NOT_IMPLEMENTED, ERROR_INVALID_HANDLE) ----
-UINT WINAPI MsiOpenDatabaseW(LPCWSTR path, LPCWSTR persist, MSIHANDLE* database);
-UINT WINAPI MsiCloseHandle(MSIHANDLE handle);
 
 // ---- msimg32.dll (fallback: our own blending) ----
 BOOL WINAPI AlphaBlend(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
