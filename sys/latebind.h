@@ -21,6 +21,10 @@
 #include <usp10.h>
 #include <shlobj.h>
 #include <shellapi.h>
+#include <msi.h>
+#include <msiquery.h>
+#include <objbase.h>
+#include <wintrust.h>
 
 namespace sys {
 namespace late {

@@ -113,13 +113,30 @@ TEST(LateBind, TableHoldsEveryEntryInItsLibrary) {
       {"CertFreeCertificateChainEngine", &late::crypt32}, {"CertOpenStore", &late::crypt32},
       {"CertCloseStore", &late::crypt32}, {"FDICreate", &late::cabinet},
       {"FDICopy", &late::cabinet}, {"FDIDestroy", &late::cabinet},
+      {"MsiOpenDatabaseW", &late::msi}, {"MsiDatabaseOpenViewW", &late::msi},
+      {"MsiViewExecute", &late::msi}, {"MsiViewFetch", &late::msi},
+      {"MsiViewClose", &late::msi}, {"MsiRecordReadStream", &late::msi},
+      {"MsiCloseHandle", &late::msi}, {"MsiSetInternalUI", &late::msi},
+      {"MsiSetExternalUIW", &late::msi}, {"MsiInstallProductW", &late::msi},
       {"AccessibleObjectFromWindow", &late::oleacc}, {"SHGetPathFromIDListW", &late::shell32},
       {"SHBrowseForFolderW", &late::shell32}, {"SHGetFileInfoW", &late::shell32},
       {"getaddrinfo", &late::ws2_32}, {"freeaddrinfo", &late::ws2_32},
       {"getnameinfo", &late::ws2_32}, {"GetAddrInfoW", &late::ws2_32},
       {"FreeAddrInfoW", &late::ws2_32}, {"IsWow64Process", &late::kernel32},
       {"GetDiskFreeSpaceExW", &late::kernel32}, {"TrackMouseEvent", &late::user32},
-      {"AlphaBlend", &late::msimg32}};
+      {"AlphaBlend", &late::msimg32},
+      // the package signature check
+      {"StgOpenStorage", &late::ole32}, {"CoTaskMemFree", &late::ole32},
+      {"CryptMsgOpenToDecode", &late::crypt32}, {"CryptMsgUpdate", &late::crypt32},
+      {"CryptMsgGetParam", &late::crypt32}, {"CryptMsgControl", &late::crypt32},
+      {"CryptMsgClose", &late::crypt32}, {"CertOpenStore", &late::crypt32},
+      {"CertCloseStore", &late::crypt32}, {"CertGetSubjectCertificateFromStore", &late::crypt32},
+      {"CertFindCertificateInStore", &late::crypt32},
+      {"CertCreateCertificateChainEngine", &late::crypt32},
+      {"CertFreeCertificateChainEngine", &late::crypt32},
+      {"CertGetCertificateChain", &late::crypt32}, {"CertFreeCertificateChain", &late::crypt32},
+      {"CertGetNameStringW", &late::crypt32}, {"CertGetEnhancedKeyUsage", &late::crypt32},
+      {"WinVerifyTrust", &late::wintrust}};
   for (const Row& r : rows) {
     late::Entry* e = late::Find(r.name);
     ASSERT_NE(e, nullptr) << r.name;
