@@ -9,11 +9,12 @@ what was seen instead.
 """
 import argparse
 import glob
+import html
 import os
 import re
 import sys
 import time
-import xml.etree.ElementTree as ET
+import xml.etree.ElementTree as ET  # noqa: F401 (conflicts.xml)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import SRC, Failure, Session  # noqa: E402
@@ -31,10 +32,13 @@ PROFILE = r"HKCU\Software\Korvan\Korvan Tessaro"
 
 
 def lang_text(language_file, text_id):
-    root = ET.parse(os.path.join(SRC, "lang", "texts", language_file)).getroot()
-    for node in root.iter("TEXT"):
-        if node.get("ID") == text_id:
-            return node.get("VALUE")
+    # The language files hold markup inside attribute values, so they are
+    # read the way the build reads them, row by row.
+    with open(os.path.join(SRC, "lang", "texts", language_file), encoding="utf-8") as f:
+        for line in f:
+            m = re.search(r'<TEXT ID="([^"]*)" VALUE="(.*)" />', line)
+            if m and m.group(1) == text_id:
+                return html.unescape(m.group(2))
     raise Failure(f"{language_file} has no {text_id}")
 
 
@@ -71,7 +75,7 @@ def press_when_enabled(s, scope, cid, seconds=60):
 
 
 def start_install(s):
-    s.wait_wizard(CAPTION)
+    s.wait_wizard(CAPTION, 120000)
     s.wait_page("start")
     press_when_enabled(s, "W", NEXT)
 
@@ -168,7 +172,7 @@ def conflicts(s):
         s.reg_add_key(full, view)
     s.start_vendor(package("valid"))
     s.start_installer()
-    s.wait_wizard(CAPTION)
+    start_install(s)  # the conflicts are looked for when Install is pressed
     caption = s.box(60)
     print("conflict box:", caption, s.texts("B")[:300])
     check(s.state("B", IDRETRY)["visible"] == "1", "the conflict box offers Retry")
@@ -179,7 +183,8 @@ def conflicts(s):
         s.reg_delete_key(full, view)
     s.press("B", IDRETRY)
     check(s.box_gone(20), "Retry after removing the keys closes the box")
-    s.wait_until("Install enabled", lambda: s.state("W", NEXT)["enabled"] == "1", 60)
+    s.wait_page("eula", 90)
+    check(True, "the installation went on to the licence")
 
 
 def conflicts_ignore(s):
@@ -188,11 +193,10 @@ def conflicts_ignore(s):
         s.reg_add_key(full, view)
     s.start_vendor(package("valid"))
     s.start_installer()
-    s.wait_wizard(CAPTION)
+    start_install(s)
     s.box(60)
     s.press("B", IDIGNORE)
     check(s.box_gone(20), "Ignore closes the box")
-    start_install(s)
     s.wait_page("eula", 90)
     check(True, "Ignore goes on to the licence")
 
@@ -290,7 +294,7 @@ def proxy_retry(s):
     s.start_vendor(package("valid"))
     s.start_server("squid_proxy.py", "--addr", proxy, "--port", "3128", "--lifetime", "250")
     s.start_installer()
-    s.wait_wizard(CAPTION)
+    s.wait_wizard(CAPTION, 120000)
     s.box(90)
     check(s.state("B", IDRETRY)["visible"] == "1", "the proxy question offers Retry", s.texts("B"))
     raise Failure("proxy settings form and Retry through the proxy: not driven yet")

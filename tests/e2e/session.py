@@ -98,6 +98,12 @@ class Session:
                 self.reg_add(POLICY, value, "REG_SZ", self.address, view)
         if self.dpi:
             self.reg_add(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(self.dpi))
+        self.settle()
+
+    def settle(self):
+        """Lets the prefix's wineserver end, so that the installer's start is
+        the session's first (the prefix's services start again with it)."""
+        self._run(["timeout", "60", "wineserver", "-w"], 70, check=False)
 
     def _run(self, argv, seconds, check=True):
         # Output goes to files, not pipes: the wineserver a command starts
@@ -141,6 +147,7 @@ class Session:
         if view:
             argv.append(f"/reg:{view}")
         self._run(argv, 70)
+        self.settle()
 
     def reg_delete_key(self, key, view=None):
         argv = ["timeout", "60", "wine", "reg", "delete", key, "/f"]
