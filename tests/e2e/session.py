@@ -46,13 +46,16 @@ def wait_ready(p, what, seconds=20):
 
 class Session:
     def __init__(self, name, address, build=None, full_fonts=False, dpi=None, log=print,
-                 display=None):
+                 display=None, prefix=None, attach=False):
+        """attach: use an existing prefix and display as they are (the demo's);
+        nothing is set up there and the prefix is kept."""
         self.name = name
         self.address = address
         self.build = os.path.abspath(build or os.environ["NI_BUILD_DIR"])
         self.work = os.path.join(self.build, "e2e", name)
         # The prefix hooks take the build tree from the prefix's folder.
-        self.prefix = os.path.join(self.build, f"e2e-prefix-{name}")
+        self.prefix = prefix or os.path.join(self.build, f"e2e-prefix-{name}")
+        self.attach = attach
         self.logdir = os.path.join(self.work, "log")
         self.full_fonts = full_fonts
         self.dpi = dpi
@@ -78,8 +81,9 @@ class Session:
         return False
 
     def _setup(self):
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.logdir)
+        if not self.attach:
+            shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.logdir, exist_ok=True)
         env = dict(os.environ)
         env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                    NI_BUILD_DIR=self.build, NI_LOG_DIR=self.logdir)
@@ -87,6 +91,9 @@ class Session:
         if self.full_fonts:
             env["NI_FULL_FONTS"] = "1"
         self.env = env
+        if self.attach:
+            env["DISPLAY"] = self.display
+            return
         t0 = time.monotonic()
         self._run(["bash", os.path.join(SRC, "tests/harness/prefix.sh"), "setup", self.prefix], 300)
         self.log(f"prefix ready in {time.monotonic() - t0:.1f} s")
@@ -341,10 +348,10 @@ class Session:
         for p in reversed(self.procs):
             if p.poll() is None:
                 peer_common.stop_group(p)
-        if self.env:
+        if self.env and not self.attach:
             subprocess.run(["timeout", "30", "wineserver", "-k"], env=self.env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["timeout", "30", "wineserver", "-w"], env=self.env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if os.environ.get("NI_E2E_KEEP") != "1":
+        if not self.attach and os.environ.get("NI_E2E_KEEP") != "1":
             shutil.rmtree(self.prefix, ignore_errors=True)
