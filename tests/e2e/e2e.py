@@ -183,6 +183,10 @@ def conflicts(s):
         s.reg_delete_key(full, view)
     s.press("B", IDRETRY)
     check(s.box_gone(20), "Retry after removing the keys closes the box")
+    # The box closed itself: the start page stays, Install goes on now.
+    check(s.page() == "start", "the start page stays after the box closed itself", s.page())
+    press_when_enabled(s, "W", NEXT)
+    check(s.no_box(5), "no conflict box the second time")
     s.wait_page("eula", 90)
     check(True, "the installation went on to the licence")
 
@@ -241,9 +245,13 @@ def cancel_download(s):
     press_when_enabled(s, "W", BACK)
     s.box(20)
     s.press("B", IDYES)
-    check(s.wizard_gone(60), "Yes stops the download and closes the window")
-    code = s.installer_exit(60)
-    print("exit code:", code)
+    check(s.box_gone(20), "Yes closes the question")
+    # The Cancel button does not confirm a close: the cancellation ends on
+    # the failed finish page, whose Close ends the installer.
+    finish_failed(s, "@page_finish_description_error")
+    close_and_exit(s)
+    gets = [r for r in s.vendor_requests("GET") if "/packages/" in r.get("path", "")]
+    check(len(gets) == 1, "one download request (the download resumed, it did not start again)", len(gets))
     check(not product_installed(s), "nothing installed")
     check(not leftovers(s), "nothing left behind (temporary folder gone)", leftovers(s))
 
