@@ -817,6 +817,35 @@ TEST_F(WizardFlow, BannerThreadStopsWithoutBeingKilledAndADownloadedBannerRotate
   EXPECT_EQ(m_engine.bannerCalls, 2);
 }
 
+TEST_F(WizardFlow, ConflictsGoneOnRetryCloseTheBoxAndKeepTheStartPage) {
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  std::atomic<bool> started{false};
+  auto script = [&](CGuiInstaller& bridge) {
+    bridge.AddConflict(L"Other Antivirus 2026");
+    started = Prepare(bridge, &locale, &version);
+    bridge.OnRunEnd(INST_E_CANCELLED);
+  };
+  m_driver.Then("ready", [&] { return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled(); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  m_driver.Then("conflicts box, Retry finds nothing", [&] { return Box() != nullptr; }, [&] {
+    Click(::GetDlgItem(Box(), CConflictBox::ID_RETRY));
+  });
+  m_driver.Then("box closed, still on the start page", [&] { return Box() == nullptr; }, [&] {
+    EXPECT_EQ(m_engine.detections, 1);
+    EXPECT_FALSE(W().HasConflicts());
+    EXPECT_TRUE(Active(CInstallWizard::kStart));
+    EXPECT_FALSE(started);
+    // The next press finds no conflicts and goes on.
+    Click(Button(CWizardDlg::kNext));
+    EXPECT_EQ(Box(), nullptr);
+  });
+  m_driver.Then("failed page after the cancellation", [&] { return started && Active(CInstallWizard::kFinish); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  Run(script);
+  EXPECT_TRUE(started);
+}
+
 TEST(FinishLinks, LinkListAndLinkTags) {
   EXPECT_EQ(ParseLinkList(L"@link_1;@link_2;@link_3"), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(ParseLinkList(L"@LINK_3;@link_1"), (std::vector<int>{2, 0}));
