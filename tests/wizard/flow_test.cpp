@@ -342,7 +342,9 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     SaveShot(W().m_hWnd, L"3-licence");
     Click(Button(CWizardDlg::kNext));
   });
-  m_driver.Then("settings page", [&] { return Active(CInstallWizard::kSettings); }, [&] {
+  m_driver.Then("settings page, asked for", [&] {
+    return Active(CInstallWizard::kSettings) && W().Button(CWizardDlg::kNext).IsWindowEnabled();
+  }, [&] {
     EXPECT_EQ(WindowText(Button(CWizardDlg::kNext)), T(L"@button_next"));
     EXPECT_EQ(WindowText(Button(CWizardDlg::kBack)), T(L"@button_back"));
     HWND page = W().SettingsPage().m_hWnd;
