@@ -848,6 +848,63 @@ TEST_F(WizardFlow, ConflictsGoneOnRetryCloseTheBoxAndKeepTheStartPage) {
   EXPECT_TRUE(started);
 }
 
+TEST_F(WizardFlow, CancelDuringInstallationPausesThenShowsTheCancellingText) {
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  std::atomic<int> messages{0};
+  std::atomic<bool> refused{false};
+  CCheckpoint abortShown;
+  auto script = [&](CGuiInstaller& bridge) {
+    if (!Prepare(bridge, &locale, &version)) return;
+    bridge.OnPackageRun();
+    bridge.OnInstallTotal(100000);
+    bridge.OnActionStart(L"10:00:00", L"InstallFiles", L"Copying new files");
+    // The installer keeps reporting after the refusal, as it does under Wine.
+    for (int i = 0; i < 100000; ++i) {
+      if (!bridge.OnInstallerMessage(0, L"")) refused = true;
+      bridge.OnInstallProgress(1);
+      ++messages;
+      if (refused) break;
+      ::Sleep(2);
+    }
+    abortShown.Wait();
+    bridge.OnRunEnd(INST_E_CANCELLED);
+  };
+  int atQuestion = 0, waited = 0;
+  m_driver.Then("ready", [&] { return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled(); }, [&] {
+    Click(Button(CWizardDlg::kNext));
+    // Straight to the installation, as the settings page's Next leads there.
+    W().SetActivePage(CInstallWizard::kInstall);
+    W().StartAnimation();
+  });
+  m_driver.Then("installing", [&] { return Active(CInstallWizard::kInstall) && messages > 20; },
+                [&] { Click(Button(CWizardDlg::kBack)); });
+  m_driver.Then("question open", [&] { return Box() != nullptr; }, [&] {
+    EXPECT_EQ(WindowText(Box()), T(L"@dialog_close_caption"));
+    atQuestion = messages;
+  });
+  m_driver.Then("paused while asked", [&] { return ++waited > 12; }, [&] {
+    EXPECT_LE(messages.load(), atQuestion + 1);
+    atQuestion = messages;
+    Click(::GetDlgItem(Box(), IDNO));
+  });
+  m_driver.Then("resumed after No", [&] { return Box() == nullptr && messages > atQuestion + 20; }, [&] {
+    EXPECT_FALSE(refused);
+    Click(Button(CWizardDlg::kBack));
+  });
+  m_driver.Then("Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  m_driver.Then("cancelling text", [&] {
+    return W().InstallPage().Description().GetMarkup().find(L"Cancelling") != std::wstring::npos;
+  }, [&] {
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(W().IsCancelling());
+    abortShown.Release();
+  });
+  m_driver.Then("failed page", [&] { return Active(CInstallWizard::kFinish); }, [&] { Click(Button(CWizardDlg::kNext)); });
+  Run(script);
+  EXPECT_TRUE(refused);
+}
+
 TEST(FinishLinks, LinkListAndLinkTags) {
   EXPECT_EQ(ParseLinkList(L"@link_1;@link_2;@link_3"), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(ParseLinkList(L"@LINK_3;@link_1"), (std::vector<int>{2, 0}));
