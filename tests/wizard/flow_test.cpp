@@ -321,6 +321,11 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(W().ProgressPage().FrameCount(), 3u);
     EXPECT_EQ(W().ProgressPage().CurrentFrame(), 0);
     EXPECT_EQ(W().ProgressPage().BannerPeriod(), 18000u);
+    // Each banner tick shows the next frame, the last wrapping to the first.
+    for (int expected : {1, 2, 0}) {
+      W().ProgressPage().SendMessage(WM_TIMER, CPageBanner::kBannerTimer);
+      EXPECT_EQ(W().ProgressPage().CurrentFrame(), expected);
+    }
     SaveShot(W().m_hWnd, L"2-download");
     downloadChecked.Release();
   });
