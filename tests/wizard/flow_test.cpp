@@ -101,6 +101,8 @@ class CFakeEngine : public INetInstaller {
   CCheckpoint banner;
 };
 
+// The proxy question is the proxy dialogs' part, outside this window: this
+// one records what it was asked and answers Retry.
 class CProxyRetry : public IProxyQuestion {
  public:
   std::wstring asked;
