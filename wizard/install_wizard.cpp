@@ -347,7 +347,10 @@ void CInstallWizard::OnReady(LPARAM) {
 
 void CInstallWizard::OnDownloadTotal(LPARAM p) { m_downloadTotal = static_cast<uint32_t>(p); }
 void CInstallWizard::OnDownloadProgress(LPARAM p) { m_downloaded += static_cast<uint32_t>(p); }
-void CInstallWizard::OnSettingsRequest(LPARAM p) { m_settings = reinterpret_cast<InstallSettings*>(p); }
+void CInstallWizard::OnSettingsRequest(LPARAM p) {
+  m_settings = reinterpret_cast<InstallSettings*>(p);
+  if (m_settings && GetActiveIndex() == kSettings) m_pageSettings.OnSettingsRecord();
+}
 
 void CInstallWizard::OnLicenceReady(LPARAM p) {
   GoNext();

@@ -101,6 +101,8 @@ class CFakeEngine : public INetInstaller {
   CCheckpoint banner;
 };
 
+// The proxy question is the proxy dialogs' part, outside this window: this
+// one records what it was asked and answers Retry.
 class CProxyRetry : public IProxyQuestion {
  public:
   std::wstring asked;
@@ -321,6 +323,11 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(W().ProgressPage().FrameCount(), 3u);
     EXPECT_EQ(W().ProgressPage().CurrentFrame(), 0);
     EXPECT_EQ(W().ProgressPage().BannerPeriod(), 18000u);
+    // Each banner tick shows the next frame, the last wrapping to the first.
+    for (int expected : {1, 2, 0}) {
+      W().ProgressPage().SendMessage(WM_TIMER, CPageBanner::kBannerTimer);
+      EXPECT_EQ(W().ProgressPage().CurrentFrame(), expected);
+    }
     SaveShot(W().m_hWnd, L"2-download");
     downloadChecked.Release();
   });
@@ -342,7 +349,9 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     SaveShot(W().m_hWnd, L"3-licence");
     Click(Button(CWizardDlg::kNext));
   });
-  m_driver.Then("settings page", [&] { return Active(CInstallWizard::kSettings); }, [&] {
+  m_driver.Then("settings page, asked for", [&] {
+    return Active(CInstallWizard::kSettings) && W().Button(CWizardDlg::kNext).IsWindowEnabled();
+  }, [&] {
     EXPECT_EQ(WindowText(Button(CWizardDlg::kNext)), T(L"@button_next"));
     EXPECT_EQ(WindowText(Button(CWizardDlg::kBack)), T(L"@button_back"));
     HWND page = W().SettingsPage().m_hWnd;
@@ -815,6 +824,92 @@ TEST_F(WizardFlow, BannerThreadStopsWithoutBeingKilledAndADownloadedBannerRotate
   m_driver.Then("failed page", [&] { return Active(CInstallWizard::kFinish); }, [&] { Click(Button(CWizardDlg::kNext)); });
   Run(script);
   EXPECT_EQ(m_engine.bannerCalls, 2);
+}
+
+TEST_F(WizardFlow, ConflictsGoneOnRetryCloseTheBoxAndKeepTheStartPage) {
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  std::atomic<bool> started{false};
+  auto script = [&](CGuiInstaller& bridge) {
+    bridge.AddConflict(L"Other Antivirus 2026");
+    started = Prepare(bridge, &locale, &version);
+    bridge.OnRunEnd(INST_E_CANCELLED);
+  };
+  m_driver.Then("ready", [&] { return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled(); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  m_driver.Then("conflicts box, Retry finds nothing", [&] { return Box() != nullptr; }, [&] {
+    Click(::GetDlgItem(Box(), CConflictBox::ID_RETRY));
+  });
+  m_driver.Then("box closed, still on the start page", [&] { return Box() == nullptr; }, [&] {
+    EXPECT_EQ(m_engine.detections, 1);
+    EXPECT_FALSE(W().HasConflicts());
+    EXPECT_TRUE(Active(CInstallWizard::kStart));
+    EXPECT_FALSE(started);
+    // The next press finds no conflicts and goes on.
+    Click(Button(CWizardDlg::kNext));
+    EXPECT_EQ(Box(), nullptr);
+  });
+  m_driver.Then("failed page after the cancellation", [&] { return started && Active(CInstallWizard::kFinish); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  Run(script);
+  EXPECT_TRUE(started);
+}
+
+TEST_F(WizardFlow, CancelDuringInstallationPausesThenShowsTheCancellingText) {
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  std::atomic<int> messages{0};
+  std::atomic<bool> refused{false};
+  CCheckpoint abortShown;
+  auto script = [&](CGuiInstaller& bridge) {
+    if (!Prepare(bridge, &locale, &version)) return;
+    bridge.OnPackageRun();
+    bridge.OnInstallTotal(100000);
+    bridge.OnActionStart(L"10:00:00", L"InstallFiles", L"Copying new files");
+    // The installer keeps reporting after the refusal, as it does under Wine.
+    for (int i = 0; i < 100000; ++i) {
+      if (!bridge.OnInstallerMessage(0, L"")) refused = true;
+      bridge.OnInstallProgress(1);
+      ++messages;
+      if (refused) break;
+      ::Sleep(2);
+    }
+    abortShown.Wait();
+    bridge.OnRunEnd(INST_E_CANCELLED);
+  };
+  int atQuestion = 0, waited = 0;
+  m_driver.Then("ready", [&] { return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled(); }, [&] {
+    Click(Button(CWizardDlg::kNext));
+    // Straight to the installation, as the settings page's Next leads there.
+    W().SetActivePage(CInstallWizard::kInstall);
+    W().StartAnimation();
+  });
+  m_driver.Then("installing", [&] { return Active(CInstallWizard::kInstall) && messages > 20; },
+                [&] { Click(Button(CWizardDlg::kBack)); });
+  m_driver.Then("question open", [&] { return Box() != nullptr; }, [&] {
+    EXPECT_EQ(WindowText(Box()), T(L"@dialog_close_caption"));
+    atQuestion = messages;
+  });
+  m_driver.Then("paused while asked", [&] { return ++waited > 12; }, [&] {
+    EXPECT_LE(messages.load(), atQuestion + 1);
+    atQuestion = messages;
+    Click(::GetDlgItem(Box(), IDNO));
+  });
+  m_driver.Then("resumed after No", [&] { return Box() == nullptr && messages > atQuestion + 20; }, [&] {
+    EXPECT_FALSE(refused);
+    Click(Button(CWizardDlg::kBack));
+  });
+  m_driver.Then("Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  m_driver.Then("cancelling text", [&] {
+    return W().InstallPage().Description().GetMarkup().find(L"Cancelling") != std::wstring::npos;
+  }, [&] {
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(W().IsCancelling());
+    abortShown.Release();
+  });
+  m_driver.Then("failed page", [&] { return Active(CInstallWizard::kFinish); }, [&] { Click(Button(CWizardDlg::kNext)); });
+  Run(script);
+  EXPECT_TRUE(refused);
 }
 
 TEST(FinishLinks, LinkListAndLinkTags) {
