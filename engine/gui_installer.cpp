@@ -53,8 +53,10 @@ LRESULT CGuiInstaller::Send(unsigned code, LPARAM payload) {
   return SendMessageW(window, kEngineEventMessage, code, payload);
 }
 
-void CGuiInstaller::Wait(HANDLE event) {
-  if (event) WaitForSingleObject(event, INFINITE);
+bool CGuiInstaller::Wait(HANDLE event) {
+  // Without its event a question would answer itself at once (a licence
+  // "accepted" nobody saw): such a wait fails and the run ends instead.
+  return event && WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0;
 }
 
 void CGuiInstaller::SetCancel(bool cancel) {
@@ -124,6 +126,8 @@ bool CGuiInstaller::OnPrepared() {
   else ResetEvent(m_answer.Get());
   if (!m_runGate) m_runGate.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   else ResetEvent(m_runGate.Get());
+  // A bridge that could not make its events cannot wait for any answer.
+  if (!m_answer || !m_runGate) return false;
   Send(m_conflicts.empty() ? EVT_NO_CONFLICTS : EVT_CONFLICTS,
        reinterpret_cast<LPARAM>(&m_conflicts));
   return true;
@@ -135,8 +139,7 @@ bool CGuiInstaller::WaitForStart() {
   if (m_answer) ResetEvent(m_answer.Get());
   ResumeRun();
   Send(EVT_READY, 0);
-  Wait(m_answer.Get());
-  if (IsCancelled()) return false;
+  if (!Wait(m_answer.Get()) || IsCancelled()) return false;
   Send(EVT_DOWNLOAD_TOTAL, m_versionReply ? m_versionReply->packageSize : 0);
   m_estimate.Reset(GetTickCount());
   return true;
@@ -151,14 +154,13 @@ bool CGuiInstaller::OnDownloadProgress(uint32_t bytes) {
   // Read before the gate: a cancellation confirmed while the worker stands
   // there takes effect at the next report.
   bool cancel = IsCancelled();
-  Wait(m_runGate.Get());
+  if (!Wait(m_runGate.Get())) return false;
   return !cancel;
 }
 
 bool CGuiInstaller::ShowLicence(const wchar_t* path) {
   Send(EVT_LICENCE_READY, reinterpret_cast<LPARAM>(path));
-  Wait(m_answer.Get());
-  return !IsCancelled();
+  return Wait(m_answer.Get()) && !IsCancelled();
 }
 
 void CGuiInstaller::SetDefaultFolder(const wchar_t* folder) {
@@ -170,8 +172,7 @@ bool CGuiInstaller::GetSettings(InstallSettings* settings) {
   // handling the message must not be lost.
   if (m_answer) ResetEvent(m_answer.Get());
   Send(EVT_SETTINGS_REQUEST, reinterpret_cast<LPARAM>(settings));
-  Wait(m_answer.Get());
-  return !IsCancelled();
+  return Wait(m_answer.Get()) && !IsCancelled();
 }
 
 void CGuiInstaller::OnPackageRun() {
@@ -182,7 +183,7 @@ void CGuiInstaller::OnPackageRun() {
 bool CGuiInstaller::OnInstallerMessage(uint32_t type, const wchar_t* text) {
   bool cancel = IsCancelled();
   Send(EVT_INSTALL_TICK, 0);
-  Wait(m_runGate.Get());
+  if (!Wait(m_runGate.Get())) return false;
   return !cancel;
 }
 
@@ -223,8 +224,7 @@ void CGuiInstaller::OnRebootRequired() { Send(EVT_RESTART_NEEDED, 0); }
 bool CGuiInstaller::ShowFinish() {
   if (m_answer) ResetEvent(m_answer.Get());
   Send(EVT_NEXT_PAGE, reinterpret_cast<LPARAM>(&m_actionTexts));
-  Wait(m_answer.Get());
-  return true;
+  return Wait(m_answer.Get());
 }
 
 void CGuiInstaller::OnRunEnd(int32_t result) {

@@ -91,7 +91,8 @@ class CGuiInstaller : public IEventHandler {
 
  private:
   LRESULT Send(unsigned code, LPARAM payload);
-  void Wait(HANDLE event);
+  // False when the event is missing or the wait failed.
+  bool Wait(HANDLE event);
   void SetCancel(bool cancel);
 
   IInstallerWindow* m_window = nullptr;

@@ -127,6 +127,10 @@ bool CNetInstaller::SetVersionReply(const wchar_t* link, const wchar_t* version,
 void CNetInstaller::ClearProxy() { SecureZeroMemory(&m_proxy, sizeof(m_proxy)); }
 
 bool CNetInstaller::RemoveTempFiles() {
+  // The package and the folder itself are held open against swapping; both
+  // are let go for the removal.
+  m_packageLock.Close();
+  m_tempFolderLock.Close();
   if (!engine::RemoveTempFolder(m_tempFolder)) return false;
   m_packagePath[0] = 0;
   m_configPath[0] = 0;
@@ -140,3 +144,5 @@ bool CNetInstaller::QueryFreeDiskBytes(uint64_t* freeBytes) {
   *freeBytes = free.QuadPart;
   return true;
 }
+
+int32_t CNetInstaller::QueryUserLcid() { return static_cast<int32_t>(GetUserDefaultLCID()); }

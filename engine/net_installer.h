@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/cause.h"
 #include "engine/event_handler.h"
 #include "engine/records.h"
 #include "engine/result.h"
+#include "engine/settings.h"
+#include "sys/handle.h"
+#include "version/call.h"
 
 class IState;
 class IInstallerWindow;
@@ -79,8 +83,9 @@ class CNetInstaller : public INetInstaller {
   // paths of the files inside it are emptied. The folder path itself stays.
   bool RemoveTempFiles();
 
-  // Work of the states. Each lives with its state; those that need other
-  // subsystems are kept small here and grow with them.
+  // Work of the states. Each lives with its state.
+  // False when an installed product of major 6 or more was not accepted
+  // (result code 14 is set either way).
   bool PrepareLocale();
   bool CreateTempFolder();
   void ReadProxySettings();
@@ -89,6 +94,7 @@ class CNetInstaller : public INetInstaller {
   bool CheckVersion();
   // False when the handler refused to go on for lack of disk space.
   bool CheckDiskSpace();
+  // Fetches, locks and checks the package; false with the result code set.
   bool DownloadPackage();
   bool ExtractLicence(wchar_t* path, size_t capacity);
   bool ReadDefaultFolder(wchar_t* folder, size_t capacity);
@@ -97,9 +103,28 @@ class CNetInstaller : public INetInstaller {
   // Fetches the banner image into the temporary folder; a result code.
   int32_t DownloadBanner(wchar_t* path, uint32_t capacity);
 
+  // ---- preparation, download and package check ----
+  const engine::EngineSettings& EngineConfig() const { return m_engineSettings; }
+  const EngineCause& Cause() const { return m_cause; }
+  const VersionCallCause& VersionCause() const { return m_versionCause; }
+  // The checked package, opened with write and delete sharing denied from
+  // the signature check on; the installation keeps it until it ends.
+  sys::FileHandle& PackageLock() { return m_packageLock; }
+  // Runs the download routine for `address` into `file`: scheme, host, port,
+  // path and query from the link, the proxy when enabled, progress to the
+  // handler when `progress`; a body longer than `sizeLimit` (when not 0)
+  // fails. 0 or the result code (5, 8, 9), with its cause in *cause (the
+  // banner thread keeps its own).
+  int32_t RunDownload(const wchar_t* address, HANDLE file, bool progress, uint32_t sizeLimit,
+                      EngineCause* cause);
+  void SetCause(EngineStep step, int32_t code) { m_cause = EngineCause{step, code}; }
+
  protected:
   // Free bytes on the system drive; false when the system cannot tell.
   virtual bool QueryFreeDiskBytes(uint64_t* freeBytes);
+  // The user's default LCID. Wine takes it from the Unix locale once per
+  // wineserver, so the engine's tests choose it here.
+  virtual int32_t QueryUserLcid();
 
  private:
   // Fields grouped as records; the handler reads and writes them in place.
@@ -123,6 +148,31 @@ class CNetInstaller : public INetInstaller {
   std::unique_ptr<wchar_t[]> m_linkText;
   std::unique_ptr<wchar_t[]> m_versionText;
   bool m_winsock = false;
+
+  // ---- preparation, download and package check ----
+  bool CheckPackage();
+  engine::EngineSettings m_engineSettings{};
+  EngineCause m_cause{};
+  VersionCallCause m_versionCause{};
+  sys::FileHandle m_tempFolderLock;  // the run folder, held against renaming
+  sys::FileHandle m_packageLock;
+
+  // ---- Licence extraction and the installation run (licence.cpp,
+  // state_install.cpp): the cause beside each boolean or installer result.
+ public:
+  // Where the last ExtractLicence stopped (engine::LicenceStep) and its code.
+  uint32_t LicenceFailStep() const { return m_licenceStep; }
+  uint32_t LicenceError() const { return m_licenceError; }
+  // Where the last InstallPackage stopped (engine::InstallStep) and the code
+  // beside it: the installer's result, or the failing step's fault.
+  uint32_t InstallFailStep() const { return m_installStep; }
+  uint32_t InstallError() const { return m_installError; }
+
+ private:
+  uint32_t m_licenceStep = 0;
+  uint32_t m_licenceError = 0;
+  uint32_t m_installStep = 0;
+  uint32_t m_installError = 0;
 };
 
 // Body of the engine's worker thread; the argument is the installer window

@@ -1,9 +1,15 @@
-// CStateDownload fetches the package; CStateUI shows the licence and asks for
-// the settings.
+// CStateDownload fetches and checks the package; CStateUI shows the licence
+// and asks for the settings.
 #include <cwchar>
+#include <string>
+#include <vector>
 
+#include "engine/download_link.h"
 #include "engine/net_installer.h"
+#include "engine/package_signature.h"
 #include "engine/states.h"
+#include "net/httpops.h"
+#include "sys/latebind.h"
 #include "sys/regkey.h"
 #include "sys/text.h"
 
@@ -23,6 +29,7 @@ bool CStateUI::Execute(CNetInstaller* engine) {
   }
   wchar_t folder[MAX_PATH];
   if (!engine->ReadDefaultFolder(folder, MAX_PATH)) {
+    engine->SetCause(EngineStep::ProgramFiles, 0);
     engine->SetResult(INST_E_NO_PROGRAM_FILES);
     return false;
   }
@@ -36,14 +43,156 @@ bool CStateUI::Execute(CNetInstaller* engine) {
 }
 
 bool CNetInstaller::DownloadPackage() {
-  // The package download is not wired in yet: the state passes straight on.
+  if (!m_version.downloadLink || !m_version.downloadLink[0]) {
+    SetCause(EngineStep::NoLink, 0);
+    m_result = INST_E_LINK;
+    return false;
+  }
+  // The system names the file inside the run's own folder; only the
+  // extension is changed, so the path cannot leave the folder.
+  wchar_t unique[MAX_PATH];
+  if (!GetTempFileNameW(m_tempFolder, L"ko_", 0, unique)) {
+    SetCause(EngineStep::PackageFile, static_cast<int32_t>(GetLastError()));
+    m_result = INST_E_DOWNLOAD;
+    return false;
+  }
+  std::wstring package(unique);
+  size_t dot = package.rfind(L'.');
+  size_t slash = package.rfind(L'\\');
+  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash))
+    package.resize(dot);
+  package += L".msi";
+  if (package.size() >= sizeof(m_packagePath) / sizeof(wchar_t)) {
+    DeleteFileW(unique);
+    SetCause(EngineStep::PackageFile, ERROR_BUFFER_OVERFLOW);
+    m_result = INST_E_DOWNLOAD;
+    return false;
+  }
+  if (!MoveFileW(unique, package.c_str())) package = unique;
+  sys::CopyText(m_packagePath, package.c_str());
+
+  sys::FileHandle file(CreateFileW(m_packagePath, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    SetCause(EngineStep::PackageFile, static_cast<int32_t>(GetLastError()));
+    m_result = INST_E_DOWNLOAD;
+    return false;
+  }
+  // A body longer than the reply announced ends the download: a hostile
+  // server cannot fill the disk.
+  int32_t rc =
+      RunDownload(m_version.downloadLink, file.Get(), true, m_version.packageSize, &m_cause);
+  file.Close();
+  if (rc != INST_OK) {
+    m_result = rc;
+    return false;
+  }
+  return CheckPackage();
+}
+
+bool CNetInstaller::CheckPackage() {
+  // Locked before the check and kept to the end of the installation, so the
+  // file that was checked is the file that is installed.
+  DWORD error = 0;
+  m_packageLock = engine::LockPackage(m_packagePath, &error);
+  if (!m_packageLock) {
+    SetCause(EngineStep::PackageLock, static_cast<int32_t>(error));
+    m_result = INST_E_PACKAGE;
+    return false;
+  }
+  engine::SignatureCheck check{};
+  if (!engine::VerifyPackageSignature(m_packagePath, m_engineSettings.trustedPublisher, &check)) {
+    SetCause(EngineStep::PackageSignature, static_cast<int32_t>(check.cause));
+    m_result = INST_E_PACKAGE;
+    m_packageLock.Close();
+    return false;
+  }
+  MSIHANDLE database = 0;
+  UINT opened = sys::late::MsiOpenDatabaseW(m_packagePath, MSIDBOPEN_READONLY, &database);
+  if (opened != ERROR_SUCCESS) {
+    SetCause(EngineStep::PackageDatabase, static_cast<int32_t>(opened));
+    m_result = INST_E_PACKAGE;
+    m_packageLock.Close();
+    return false;
+  }
+  sys::late::MsiCloseHandle(database);
   return true;
 }
 
-bool CNetInstaller::ExtractLicence(wchar_t* path, size_t capacity) {
-  // No package on disk yet, hence no licence to show.
-  if (path && capacity) path[0] = 0;
-  return false;
+int32_t CNetInstaller::RunDownload(const wchar_t* address, HANDLE file, bool progress,
+                                   uint32_t sizeLimit, EngineCause* cause) {
+  engine::DownloadLink link;
+  if (!engine::ParseDownloadLink(address, &link)) {
+    *cause = EngineCause{EngineStep::BadLink, 0};
+    return INST_E_LINK;
+  }
+  net::HttpEndpoint endpoint;
+  endpoint.host = link.host.c_str();
+  endpoint.port = link.port;
+  endpoint.path = link.path.c_str();
+  endpoint.secure = link.secure ? 1 : 0;
+  net::HttpCredentials credentials;
+  if (m_proxy.enabled == 1 && m_proxy.host[0]) {
+    endpoint.proxyHost = m_proxy.host;
+    endpoint.proxyPort = static_cast<uint32_t>(m_proxy.port);
+    credentials.proxyUser = m_proxy.user;
+    credentials.proxyPassword = m_proxy.password;
+  }
+  net::HttpRequestData data;
+  if (!link.query.empty()) data.query = link.query.c_str();
+
+  net::HttpStream* stream = nullptr;
+  int rc = net::HttpOpen(&endpoint, &credentials, &data, &stream);
+  if (rc != 0 || !stream) {
+    *cause = EngineCause{EngineStep::DownloadOpen, rc};
+    if (stream) net::HttpClose(stream);
+    return INST_E_DOWNLOAD;
+  }
+  if (progress) m_handler->OnDownloadStart();
+
+  std::vector<char> piece(net::kHttpReadPiece);
+  uint64_t received = 0;
+  int32_t result = INST_OK;
+  for (;;) {
+    int count = 0;
+    rc = net::HttpRead(stream, piece.data(), &count);
+    if (progress && !m_handler->OnDownloadProgress(static_cast<uint32_t>(count))) {
+      *cause = EngineCause{EngineStep::DownloadCancelled, 0};
+      result = INST_E_CANCELLED;
+      break;
+    }
+    if (IsAborted()) {
+      *cause = EngineCause{EngineStep::DownloadAborted, 0};
+      result = INST_E_DOWNLOAD;
+      break;
+    }
+    received += static_cast<uint32_t>(count);
+    if (sizeLimit != 0 && received > sizeLimit) {
+      *cause = EngineCause{EngineStep::DownloadOversize, 0};
+      result = INST_E_DOWNLOAD;
+      break;
+    }
+    if (count > 0) {
+      DWORD written = 0;
+      if (!WriteFile(file, piece.data(), static_cast<DWORD>(count), &written, nullptr) ||
+          written != static_cast<DWORD>(count)) {
+        *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
+        result = INST_E_DOWNLOAD;
+        break;
+      }
+    }
+    if (rc != 0) {
+      // Only the end of the body completes a download; anything else (a
+      // broken connection, a failed read) leaves it short.
+      if (rc != net::HTTP_E_END) {
+        *cause = EngineCause{EngineStep::DownloadRead, rc};
+        result = INST_E_DOWNLOAD;
+      }
+      break;
+    }
+  }
+  net::HttpClose(stream);
+  return result;
 }
 
 bool CNetInstaller::ReadDefaultFolder(wchar_t* folder, size_t capacity) {
@@ -53,9 +202,4 @@ bool CNetInstaller::ReadDefaultFolder(wchar_t* folder, size_t capacity) {
   sys::AppendText(folder, capacity, L"\\Korvan\\");
   sys::AppendText(folder, capacity, L"Korvan Tessaro");
   return true;
-}
-
-int32_t CNetInstaller::DownloadBanner(wchar_t* path, uint32_t capacity) {
-  // No banner service is asked yet; the wizard keeps its built-in strip.
-  return INST_E_DOWNLOAD;
 }

@@ -1,10 +1,12 @@
 // CStatePrepare: learns what the run needs before the user starts it.
 #include <cwchar>
-#include <string>
 
+#include "engine/installed_product.h"
 #include "engine/net_installer.h"
 #include "engine/states.h"
 #include "engine/temp_folder.h"
+#include "net/proxy_config.h"
+#include "sys/latebind.h"
 #include "sys/text.h"
 
 bool CStatePrepare::Execute(CNetInstaller* engine) {
@@ -40,49 +42,56 @@ bool CStatePrepare::Execute(CNetInstaller* engine) {
 }
 
 bool CNetInstaller::PrepareLocale() {
-  m_locale.lcid = static_cast<int32_t>(GetUserDefaultLCID());
+  m_locale.lcid = QueryUserLcid();
   m_handler->SetLanguage(m_locale.lcid);
   sys::CopyText(m_productCode, L"kvt");
-  // The installed product is not looked up yet: the request then names the
-  // oldest version the service knows.
-  if (!m_installedVersion[0]) std::swprintf(m_installedVersion, 32, L"%d.0.0.0", 5);
-  m_handler->OnLocale(&m_locale);
-  return true;
-}
+  BOOL wow64 = FALSE;
+  m_locale.is64BitWindows =
+      sys::late::IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? 1 : 0;
+  engine::ReadEngineSettings(&m_engineSettings);
 
-int32_t CNetInstaller::DetectConflicts() {
-  // The conflict list is not read yet: nothing to report.
-  return 0;
+  bool goOn = true;
+  if (engine::ReadInstalledVersion(m_installedVersion, sizeof(m_installedVersion) / sizeof(wchar_t))) {
+    int32_t major = engine::LeadingVersionNumber(m_installedVersion);
+    // Products from major 6 on are not upgraded by this installer; the
+    // handler decides, and nothing has gone over the network yet.
+    if (major >= 6) {
+      goOn = m_handler->AcceptInstalledVersion(major);
+      m_result = INST_E_UNSUPPORTED_INSTALLED;
+    }
+  } else {
+    std::swprintf(m_installedVersion, 32, L"%d.0.0.0", 5);
+  }
+  m_handler->OnLocale(&m_locale);
+  return goOn;
 }
 
 bool CNetInstaller::CreateTempFolder() {
-  wchar_t temp[MAX_PATH];
-  DWORD n = GetTempPathW(MAX_PATH, temp);
-  if (n == 0 || n >= MAX_PATH) return false;
-  std::wstring folder(temp);
-  if (folder.back() != L'\\') folder += L'\\';
-  folder += L"KorvanTempDir\\";
-  if (folder.size() >= sizeof(m_tempFolder) / sizeof(m_tempFolder[0])) return false;
-  sys::CopyText(m_tempFolder, folder.c_str());
-
-  if (CreateDirectoryW(m_tempFolder, nullptr)) return true;
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  // A leftover of an earlier run: start from an empty folder.
-  RemoveTempFiles();
-  return CreateDirectoryW(m_tempFolder, nullptr) != FALSE;
+  // Each run gets a folder of its own; whatever an earlier run or anyone
+  // else left at another name is not touched.
+  DWORD error = 0;
+  sys::FileHandle lock;
+  if (!engine::CreateRunFolder(m_tempFolder, sizeof(m_tempFolder) / sizeof(wchar_t), &lock,
+                               &error)) {
+    m_tempFolder[0] = 0;
+    SetCause(EngineStep::TempFolder, static_cast<int32_t>(error));
+    return false;
+  }
+  m_tempFolderLock = std::move(lock);
+  m_packagePath[0] = 0;
+  m_configPath[0] = 0;
+  m_bannerPath[0] = 0;
+  return true;
 }
 
 void CNetInstaller::ReadProxySettings() {
-  // No proxy configuration is read yet: the connection is direct unless the
-  // user enters a proxy.
-}
-
-bool CNetInstaller::CheckVersion() {
-  m_handler->OnVersionCheck();
-  // The version service is not asked yet: the package on offer is whatever
-  // the engine already holds.
-  m_handler->OnVersionReply(&m_version);
-  return true;
+  int enabled = 0;
+  uint32_t port = 0;
+  wchar_t host[net::kProxyHostChars] = {};
+  net::ReadProxySources(&enabled, &port, host);
+  m_proxy.enabled = enabled;
+  m_proxy.port = static_cast<int32_t>(port);
+  sys::CopyText(m_proxy.host, host);
 }
 
 bool CNetInstaller::CheckDiskSpace() {

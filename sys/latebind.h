@@ -21,6 +21,8 @@
 #include <usp10.h>
 #include <shlobj.h>
 #include <shellapi.h>
+#include <msi.h>
+#include <msiquery.h>
 #include <objbase.h>
 #include <wintrust.h>
 

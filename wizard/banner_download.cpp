@@ -25,9 +25,17 @@ int CBannerDownload::Start(INetInstaller* engine, HWND window, DWORD waitMs) {
   m_engine = engine;
   m_window = window;
   m_stop = false;
-  m_path[0] = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_pathLock);
+    m_path[0] = 0;
+  }
   m_thread.Reset(::CreateThread(nullptr, 0, &CBannerDownload::ThreadMain, this, 0, nullptr));
   return m_thread ? 0 : 1;
+}
+
+std::wstring CBannerDownload::CopyPath() const {
+  std::lock_guard<std::mutex> hold(m_pathLock);
+  return m_path;
 }
 
 DWORD WINAPI CBannerDownload::ThreadMain(LPVOID param) {
@@ -35,7 +43,10 @@ DWORD WINAPI CBannerDownload::ThreadMain(LPVOID param) {
   wchar_t path[kPathCapacity] = {};
   const int32_t result = self->m_engine->GetBanner(path, kPathCapacity);
   if (result != 0 || self->m_stop) return 1;
-  sys::CopyText(self->m_path, path);
+  {
+    std::lock_guard<std::mutex> hold(self->m_pathLock);
+    sys::CopyText(self->m_path, path);
+  }
   // Posted, not sent: the window may be waiting for this thread to end.
   ::PostMessageW(self->m_window, kEngineEventMessage, EVT_BANNER_READY,
                  reinterpret_cast<LPARAM>(self->m_path));

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "sys/handle.h"
 
@@ -35,8 +37,10 @@ class CBannerDownload {
   bool Stop(DWORD waitMs);
   bool IsRunning() const;
 
-  // The path the thread posted (valid until the next Start).
+  // The buffer the thread's message points to, and a copy of what it holds
+  // (the thread writes it under the same lock).
   const wchar_t* Path() const { return m_path; }
+  std::wstring CopyPath() const;
 
  private:
   static DWORD WINAPI ThreadMain(LPVOID self);
@@ -45,5 +49,6 @@ class CBannerDownload {
   HWND m_window = nullptr;            // borrowed
   std::atomic<bool> m_stop{false};
   sys::UniqueHandle m_thread;
-  wchar_t m_path[kPathCapacity] = {};
+  mutable std::mutex m_pathLock;
+  wchar_t m_path[kPathCapacity] = {};  // guarded by m_pathLock
 };

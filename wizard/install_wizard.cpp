@@ -347,7 +347,10 @@ void CInstallWizard::OnReady(LPARAM) {
 
 void CInstallWizard::OnDownloadTotal(LPARAM p) { m_downloadTotal = static_cast<uint32_t>(p); }
 void CInstallWizard::OnDownloadProgress(LPARAM p) { m_downloaded += static_cast<uint32_t>(p); }
-void CInstallWizard::OnSettingsRequest(LPARAM p) { m_settings = reinterpret_cast<InstallSettings*>(p); }
+void CInstallWizard::OnSettingsRequest(LPARAM p) {
+  m_settings = reinterpret_cast<InstallSettings*>(p);
+  if (m_settings && GetActiveIndex() == kSettings) m_pageSettings.OnSettingsRecord();
+}
 
 void CInstallWizard::OnLicenceReady(LPARAM p) {
   GoNext();
@@ -403,10 +406,12 @@ void CInstallWizard::OnLocale(LPARAM p) {
 void CInstallWizard::OnNoDiskSpace(LPARAM) { ErrorPath(Text(L"@error_nospace")); }
 
 void CInstallWizard::OnBannerReady(LPARAM p) {
-  // A path in the download's own buffer is stale while a newer download runs.
-  if (reinterpret_cast<const wchar_t*>(p) == m_banner.Path() && m_banner.IsRunning()) return;
+  // The banner thread's buffer is read under its lock: a later download
+  // may be writing it.
+  const std::wstring path =
+      reinterpret_cast<const wchar_t*>(p) == m_banner.Path() ? m_banner.CopyPath() : TextOf(p);
   m_bannerBitmap.DeleteObject();
-  if (!LoadPngFile(TextOf(p), &m_bannerBitmap)) m_bannerBitmap.DeleteObject();
+  if (path.empty() || !LoadPngFile(path.c_str(), &m_bannerBitmap)) m_bannerBitmap.DeleteObject();
   if (m_pageProgress.m_hWnd) m_pageProgress.Invalidate();
 }
 

@@ -111,6 +111,7 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   HBITMAP BannerBitmap() const { return m_bannerBitmap.GetHandle(); }
   HBITMAP Image(UINT id) const;
   HFONT ButtonFont() const { return m_buttonFont; }
+  bool HasSettingsRecord() const { return m_settings != nullptr; }
   const std::wstring& InstallerErrorText() const { return m_installerError; }
   const std::wstring& ActionDataText() const { return m_actionData; }
   uint32_t DownloadTotal() const { return m_downloadTotal; }

@@ -50,8 +50,17 @@ std::vector<int> ParseLinkList(const std::wstring& list) {
 }
 
 int LinkNumberOfTag(const std::wstring& tag) {
+  // The shipped texts write LINK= in capitals: the attribute name is
+  // compared without regard to case.
   const std::wstring key = L"link=\"";
-  const size_t at = tag.find(key);
+  size_t at = std::wstring::npos;
+  for (size_t i = 0; i + key.size() <= tag.size(); ++i) {
+    if (::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, tag.c_str() + i, static_cast<int>(key.size()),
+                         key.c_str(), static_cast<int>(key.size())) == CSTR_EQUAL) {
+      at = i;
+      break;
+    }
+  }
   if (at == std::wstring::npos) return -1;
   const size_t start = at + key.size();
   const size_t end = tag.find(L'"', start);

@@ -91,6 +91,13 @@ void CPageSettings::OnSetActive() {
   m_checkParticipate.SetCheck(m_participate ? BST_CHECKED : BST_UNCHECKED);
   m_checkDetect.SetCheck(m_detect ? BST_CHECKED : BST_UNCHECKED);
 
+  // An answer given before the engine asked for it would be dropped and
+  // leave the engine waiting for good: Next waits for the request.
+  m_owner.SetButtons(WIZB_BACK | (m_owner.HasSettingsRecord() ? WIZB_NEXT : WIZB_NEXT_DISABLED));
+  m_owner.Button(CWizardDlg::kNext).SetFocus();
+}
+
+void CPageSettings::OnSettingsRecord() {
   m_owner.SetButtons(WIZB_NEXT | WIZB_BACK);
   m_owner.Button(CWizardDlg::kNext).SetFocus();
 }

@@ -20,6 +20,8 @@ class CPageSettings : public CWizardPage {
 
   void SetFolder(const wchar_t* folder);
   void BrowseFolder();
+  // The engine's settings record arrived while the page is shown.
+  void OnSettingsRecord();
   const std::wstring& Folder() const { return m_folder; }
   bool Participate() const { return m_participate; }
   bool Detect() const { return m_detect; }

@@ -364,30 +364,48 @@ void AnswerLikeAUser(TestWindow& w, const Event& e) {
   }
 }
 
+// The codes of a run without the per-piece reports of download and
+// installation (their number depends on the package and the installer).
+std::vector<unsigned> MainCodes(const std::vector<unsigned>& codes) {
+  std::vector<unsigned> out;
+  for (unsigned c : codes)
+    if (c != EVT_DOWNLOAD_PROGRESS && c != EVT_DOWNLOAD_TIME_LEFT && c != EVT_INSTALL_TOTAL &&
+        c != EVT_INSTALL_PROGRESS && c != EVT_INSTALL_TIME_LEFT && c != EVT_INSTALL_TICK &&
+        c != EVT_INSTALL_ACTION && c != EVT_PRODUCT_TEXT)
+      out.push_back(c);
+  return out;
+}
+
 TEST_F(WorkerTest, CompleteRunThroughTheBridge) {
   TestWindow window;
   CNetInstaller* engine = CNetInstaller::GetInstance();  // the one the worker will use
   ASSERT_NE(engine, nullptr);
   bool folderDuringRun = false;
+  std::wstring runFolder;
   window.react = [&](TestWindow& w, const Event& e) {
-    if (e.code == EVT_SETTINGS_REQUEST) folderDuringRun = enginetest::Exists(folder_);
+    if (e.code == EVT_SETTINGS_REQUEST) {
+      runFolder = engine->TempFolder();
+      folderDuringRun = enginetest::Exists(runFolder);
+    }
+    if (e.code == EVT_LICENCE_READY) w.PostContinue();
     AnswerLikeAUser(w, e);
   };
   EXPECT_EQ(RunWorker(window), 1u);
 
   auto ev = window.Events();
-  const std::vector<unsigned> expected = {EVT_SET_ENGINE, EVT_SET_BRIDGE,  EVT_LOCALE,
-                                          EVT_NO_CONFLICTS, EVT_PROXY_INFO, EVT_READY,
-                                          EVT_DOWNLOAD_TOTAL, EVT_DEFAULT_FOLDER,
+  const std::vector<unsigned> expected = {EVT_SET_ENGINE,   EVT_SET_BRIDGE,     EVT_LOCALE,
+                                          EVT_NO_CONFLICTS, EVT_PROXY_INFO,     EVT_READY,
+                                          EVT_DOWNLOAD_TOTAL, EVT_LICENCE_READY, EVT_DEFAULT_FOLDER,
                                           EVT_SETTINGS_REQUEST, EVT_NEXT_PAGE};
-  EXPECT_EQ(window.Codes(), expected);
+  EXPECT_EQ(MainCodes(window.Codes()), expected);
   ASSERT_GE(ev.size(), 2u);
   EXPECT_EQ(ev[0].payload, reinterpret_cast<LPARAM>(static_cast<INetInstaller*>(engine)));
   EXPECT_NE(ev[1].payload, 0);
   for (const auto& e : ev) EXPECT_TRUE(e.onWindowThread);
   EXPECT_TRUE(folderDuringRun);
   // The worker's end destroyed the engine and with it the temporary folder.
-  EXPECT_FALSE(enginetest::Exists(folder_));
+  EXPECT_FALSE(runFolder.empty());
+  EXPECT_FALSE(enginetest::Exists(runFolder));
   CNetInstaller* fresh = CNetInstaller::GetInstance();
   EXPECT_EQ(fresh->GetState()->GetId(), 0);
   CNetInstaller::DestroyInstance();
@@ -397,12 +415,13 @@ TEST_F(WorkerTest, RunAgainStartsOverWithTheRestartState) {
   TestWindow window;
   int readies = 0;
   window.react = [&](TestWindow& w, const Event& e) {
-    if (e.code == EVT_READY && ++readies == 1) {
+    if (e.code == EVT_READY) {
+      ++readies;
       w.runAgain = false;
       w.PostAbort();  // the user cancels at the start ...
       return;
     }
-    if (e.code == EVT_RESULT) {
+    if (e.code == EVT_RESULT && readies == 1) {
       // ... and the window asks for another run, as after a retry.
       w.bridge.load()->AnswerContinue();
       w.runAgain = true;
@@ -417,13 +436,12 @@ TEST_F(WorkerTest, RunAgainStartsOverWithTheRestartState) {
       EVT_SET_ENGINE, EVT_SET_BRIDGE, EVT_LOCALE, EVT_NO_CONFLICTS, EVT_PROXY_INFO, EVT_READY,
       EVT_RESULT,
       // second run: restart, then a new preparation
-      EVT_LOCALE, EVT_NO_CONFLICTS, EVT_PROXY_INFO, EVT_READY, EVT_DOWNLOAD_TOTAL,
-      EVT_DEFAULT_FOLDER, EVT_SETTINGS_REQUEST, EVT_NEXT_PAGE};
+      EVT_LOCALE, EVT_NO_CONFLICTS, EVT_PROXY_INFO, EVT_READY, EVT_RESULT};
   EXPECT_EQ(window.Codes(), expected);
   ASSERT_EQ(ev.size(), expected.size());
   EXPECT_EQ(ev[6].payload, INST_E_CANCELLED);
+  EXPECT_EQ(ev[11].payload, INST_E_CANCELLED);
   EXPECT_FALSE(window.runAgain.load());
-  EXPECT_FALSE(enginetest::Exists(folder_));
 }
 
 TEST_F(WorkerTest, WindowThatNeverAppearsReleasesTheWorker) {

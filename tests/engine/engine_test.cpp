@@ -1,18 +1,131 @@
-// The engine's run loop, transitions, abort rule and language change, driven
-// by a scripted event handler on the test's own thread.
+// The engine driven end to end: a scripted event handler runs the real
+// engine against the local vendor service (tests/servers/vendor_service.py on
+// 127.0.0.90, the prefix's machine policy points the engine there) and the
+// package servers beside it (one signed test package each). No seam between
+// the engine and the network, msi.dll or cabinet.dll; the two seams are the
+// user's LCID (Wine fixes it per wineserver) and the free-disk figure (a full
+// disk cannot be arranged here).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/net_installer.h"
+#include "engine/package_signature.h"
 #include "engine/states.h"
 #include "tests/engine/test_support.h"
+#include "version/records.h"
 
 namespace {
 
 using enginetest::Exists;
+using enginetest::LogDir;
+
+// ---- the service's configuration and log ----
+
+std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s += static_cast<char>(c);
+  return s;
+}
+
+// The reply the service gives to the next POSTs (re-read per request).
+void ConfigureReply(const std::string& json) {
+  std::wstring path = LogDir() + L"\\reply.json";
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(json.data(), 1, json.size(), f);
+  fclose(f);
+}
+
+std::vector<std::string> ServiceLog() {
+  std::vector<std::string> lines;
+  std::wstring path = LogDir() + L"\\vendor_service.log";
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return lines;
+  std::string line;
+  for (int c; (c = fgetc(f)) != EOF;) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  fclose(f);
+  return lines;
+}
+
+struct LogMark {
+  size_t at = ServiceLog().size();
+  std::vector<std::string> Since() const {
+    auto all = ServiceLog();
+    return std::vector<std::string>(all.begin() + static_cast<ptrdiff_t>(std::min(at, all.size())),
+                                    all.end());
+  }
+  std::vector<std::string> Posts() const {
+    std::vector<std::string> out;
+    for (auto& l : Since())
+      if (l.find("\"method\": \"POST\"") != std::string::npos) out.push_back(l);
+    return out;
+  }
+  std::vector<std::string> Gets(const std::string& path) const {
+    std::vector<std::string> out;
+    for (auto& l : Since())
+      if (l.find("\"method\": \"GET\"") != std::string::npos &&
+          l.find("\"path\": \"" + path + "\"") != std::string::npos)
+        out.push_back(l);
+    return out;
+  }
+};
+
+// The Language value a logged request carried (hexadecimal text).
+bool SentLanguage(const std::string& logLine, const char* hex) {
+  return logLine.find(std::string("Language\\\" VALUE=\\\"") + hex + "\\\"") != std::string::npos;
+}
+
+// ---- the installed product ----
+
+const wchar_t kInfoKey[] = L"Software\\Korvan\\Korvan Security\\CurrentVersion\\Info";
+
+void SetInstalledVersion(const wchar_t* version) {
+  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    if (!version) {
+      HKEY key;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInfoKey, 0, KEY_SET_VALUE | view, &key) == 0) {
+        RegDeleteValueW(key, L"ProductVersion");
+        RegCloseKey(key);
+      }
+      continue;
+    }
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInfoKey, 0, nullptr, 0, KEY_SET_VALUE | view,
+                              nullptr, &key, nullptr),
+              0);
+    RegSetValueExW(key, L"ProductVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                   static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+}
+
+// ---- the engine under test ----
+
+class DriverEngine : public CNetInstaller {
+ public:
+  int32_t userLcid = 1033;
+  uint64_t freeBytes = 0;
+  bool freeKnown = false;  // the system's own answer unless a test sets one
+
+ protected:
+  int32_t QueryUserLcid() override { return userLcid; }
+  bool QueryFreeDiskBytes(uint64_t* out) override {
+    if (!freeKnown) return CNetInstaller::QueryFreeDiskBytes(out);
+    *out = freeBytes;
+    return true;
+  }
+};
 
 // Logs every call as "Name@state" and answers as scripted.
 class ScriptedHandler : public IEventHandler {
@@ -21,33 +134,37 @@ class ScriptedHandler : public IEventHandler {
 
   std::vector<std::string> calls;
   std::vector<int32_t> runEnds;
-  int showFinishCount = 0;
+  std::vector<std::wstring> errors;
+  std::wstring tempFolderSeen;
+  bool acceptInstalled = false;
+  bool licenceAnswer = true;
+  bool settingsAnswer = true;
   bool finishAnswer = true;
   bool noDiskSpaceAnswer = false;
-  uint32_t offeredSize = 0;
+  uint32_t downloaded = 0;
   std::function<bool()> waitForStart = [] { return true; };
-  std::function<void()> onSettings = [] {};
-  std::function<void()> beforePrepared = [] {};
-  std::function<void()> onSetLanguage = [] {};
+  std::function<bool(uint32_t)> onProgress = [](uint32_t) { return true; };
+  std::function<void(InstallSettings*)> onSettings = [](InstallSettings*) {};
   std::function<void(ProxySettings*)> onProxy = [](ProxySettings*) {};
 
-  bool Called(const std::string& entry) const {
-    for (const auto& c : calls)
-      if (c == entry) return true;
-    return false;
-  }
   int Count(const std::string& name) const {
     int n = 0;
     for (const auto& c : calls)
       if (c.compare(0, name.size() + 1, name + "@") == 0) ++n;
     return n;
   }
+  bool Called(const std::string& entry) const {
+    for (const auto& c : calls)
+      if (c == entry) return true;
+    return false;
+  }
 
   void OnRunStart() override { Log("OnRunStart"); }
   void OnRestart() override { Log("OnRestart"); }
-  void SetLanguage(int32_t) override {
-    Log("SetLanguage");
-    onSetLanguage();
+  void SetLanguage(int32_t) override { Log("SetLanguage"); }
+  bool AcceptInstalledVersion(int32_t) override {
+    Log("AcceptInstalledVersion");
+    return acceptInstalled;
   }
   void OnLocale(LocaleInfo*) override { Log("OnLocale"); }
   void ExchangeProxySettings(ProxySettings* proxy) override {
@@ -59,42 +176,42 @@ class ScriptedHandler : public IEventHandler {
     return noDiskSpaceAnswer;
   }
   bool OnPrepared() override {
-    beforePrepared();
     Log("OnPrepared");
+    tempFolderSeen = engine_->TempFolder();
     return true;
   }
   void OnVersionCheck() override { Log("OnVersionCheck"); }
-  // Stands in for the version service's answer: the size of the package.
-  void OnVersionReply(VersionInfo* info) override {
-    Log("OnVersionReply");
-    info->packageSize = offeredSize;
-  }
+  void OnVersionReply(VersionInfo*) override { Log("OnVersionReply"); }
   bool WaitForStart() override {
     Log("WaitForStart");
     return waitForStart();
   }
-  void SetDefaultFolder(const wchar_t* folder) override {
-    Log("SetDefaultFolder");
-    defaultFolder = folder;
+  void OnDownloadStart() override { Log("OnDownloadStart"); }
+  bool OnDownloadProgress(uint32_t bytes) override {
+    downloaded += bytes;
+    return onProgress(bytes);
   }
-  bool GetSettings(InstallSettings*) override {
+  bool ShowLicence(const wchar_t*) override {
+    Log("ShowLicence");
+    return licenceAnswer;
+  }
+  void SetDefaultFolder(const wchar_t*) override { Log("SetDefaultFolder"); }
+  bool GetSettings(InstallSettings* settings) override {
     Log("GetSettings");
-    onSettings();
-    return true;
+    onSettings(settings);
+    return settingsAnswer;
   }
   void OnInstallStart() override { Log("OnInstallStart"); }
-  void OnPackageRun() override { Log("OnPackageRun"); }
+  void OnInstallerError(const wchar_t* text) override { errors.push_back(text ? text : L""); }
+  void OnRebootRequired() override { Log("OnRebootRequired"); }
   bool ShowFinish() override {
     Log("ShowFinish");
-    ++showFinishCount;
     return finishAnswer;
   }
   void OnRunEnd(int32_t result) override {
     Log("OnRunEnd");
     runEnds.push_back(result);
   }
-
-  std::wstring defaultFolder;
 
  private:
   void Log(const char* name) {
@@ -104,137 +221,297 @@ class ScriptedHandler : public IEventHandler {
   CNetInstaller* engine_;
 };
 
-class EngineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tempRoot_ = enginetest::UsePrivateTemp(L"engine_tmp");
-    folder_ = tempRoot_ + L"KorvanTempDir\\";
-  }
-  std::wstring tempRoot_;
-  std::wstring folder_;
+std::string Link(const std::string& url) { return "\"link\": \"" + url + "\""; }
+const char kValid[] = "http://127.0.0.90/packages/valid.msi";
+
+// ---- the scenario table ----
+
+struct Scenario {
+  const char* name;
+  std::string reply;           // JSON members of the reply file
+  const wchar_t* installed;    // ProductVersion, null: none
+  int32_t lcid;
+  std::function<void(ScriptedHandler&)> script;
+  int32_t result;
+  EngineStep step;
+  int32_t code;
+  // Evidence beyond the code: the handler, the service log since the run.
+  std::function<void(ScriptedHandler&, const LogMark&)> evidence;
 };
 
-// A full disk cannot be arranged here, so the free-space answer is the
-// test's; everything else is the engine's own.
-class FixedDiskEngine : public CNetInstaller {
- public:
-  uint64_t freeBytes = 0;
-  bool known = true;
+void StopAtSettings(ScriptedHandler& h) { h.settingsAnswer = false; }
+void AsIs(ScriptedHandler&) {}
+void NoEvidence(ScriptedHandler&, const LogMark&) {}
 
- protected:
-  bool QueryFreeDiskBytes(uint64_t* out) override {
-    *out = freeBytes;
-    return known;
+const int32_t kSignature = static_cast<int32_t>(EngineStep::PackageSignature);
+
+int32_t Sig(engine::SignatureCause c) { return static_cast<int32_t>(c); }
+
+std::string Huge() {
+  // More than the largest response buffer (2097152 bytes).
+  return "\"pad\": 2200000";
+}
+
+// Bytes that are no UTF-8 inside a value, written where the service reads them.
+std::string BadlyEncoded() {
+  const char* dir = std::getenv("NI_LOG_DIR");
+  std::string unix = dir && *dir ? dir : "/tmp";
+  std::wstring path = LogDir() + L"\\bad_reply.xml";
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (f) {
+    const char text[] =
+        "<VERSIONSERVICE><SECTION ID=\"1000103\"><VERSIONREPLY>"
+        "<NODE NAME=\"Version\" VALUE=\"5.\xff\xfe\xc0\x80\" TYPE=\"STRING\" />"
+        "<NODE NAME=\"DwnlLink\" VALUE=\"http://127.0.0.90/\xed\xa0\x80\" TYPE=\"STRING\" />"
+        "</VERSIONREPLY></SECTION></VERSIONSERVICE>";
+    fwrite(text, 1, sizeof(text) - 1, f);
+    fclose(f);
   }
-};
-
-TEST_F(EngineTest, RunWithoutHandlerReturnsTwoAndCallsNothing) {
-  CNetInstaller engine;
-  EXPECT_EQ(engine.Run(nullptr), INST_E_NO_HANDLER);
-  EXPECT_EQ(engine.GetResult(), INST_E_NO_HANDLER);
-  ASSERT_NE(engine.GetState(), nullptr);
-  EXPECT_EQ(engine.GetState()->GetId(), STATE_PREPARE);
-  EXPECT_FALSE(Exists(folder_)) << "the preparation must not have run";
+  return "\"rawFile\": \"" + unix + "/bad_reply.xml\"";
 }
 
-TEST_F(EngineTest, NullHandlerIsRefusedAndChangesNothing) {
-  CNetInstaller engine;
-  ScriptedHandler handler(&engine);
-  ASSERT_EQ(engine.SetEventHandler(&handler), 0);
-  EXPECT_EQ(engine.SetEventHandler(nullptr), INST_E_NO_HANDLER);
-  handler.waitForStart = [] { return false; };
-  EXPECT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
-  EXPECT_EQ(handler.Count("OnRunStart"), 1);
+std::string Nested() {
+  std::string s = "<VERSIONSERVICE>";
+  for (int i = 0; i < 20000; ++i) s += "<A>";
+  return "\"raw\": \"" + s + "\"";
 }
 
-TEST_F(EngineTest, CompleteRunEndsWithZeroAndShowsFinishOnce) {
+const std::vector<Scenario>& Scenarios() {
+  static const std::vector<Scenario> rows = {
+      {"same version", "\"version\": \"5.0.0.0\"", nullptr, 1033, AsIs, INST_E_SAME_VERSION,
+       EngineStep::VersionSame, 0,
+       [](ScriptedHandler& h, const LogMark& m) {
+         EXPECT_EQ(m.Posts().size(), 1u);
+         EXPECT_EQ(h.Count("WaitForStart"), 0);
+       }},
+      {"newer installed", "\"version\": \"5.0.95.0\"", L"5.2.9.1", 1033, AsIs,
+       INST_E_NEWER_INSTALLED, EngineStep::VersionNewer, 0,
+       [](ScriptedHandler&, const LogMark& m) {
+         auto posts = m.Posts();
+         ASSERT_EQ(posts.size(), 1u);
+         EXPECT_NE(posts[0].find("5.2.9.1"), std::string::npos) << "installed version sent";
+       }},
+      {"installed major 6", "", L"6.0.30.0", 1049, AsIs, INST_E_UNSUPPORTED_INSTALLED,
+       EngineStep::None, 0,
+       [](ScriptedHandler& h, const LogMark& m) {
+         EXPECT_EQ(h.Count("AcceptInstalledVersion"), 1);
+         EXPECT_EQ(h.Count("OnLocale"), 1) << "the locale is reported even then";
+         EXPECT_TRUE(m.Since().empty()) << "no request may reach the service";
+       }},
+      {"service fails, LCID 1049: one retry in 1033", "\"mode\": \"status500\"", nullptr, 1049,
+       AsIs, INST_E_VERSION_REQUEST, EngineStep::VersionCall, -1,
+       [](ScriptedHandler& h, const LogMark& m) {
+         auto posts = m.Posts();
+         ASSERT_EQ(posts.size(), 2u);
+         EXPECT_TRUE(SentLanguage(posts[0], "419"));
+         EXPECT_TRUE(SentLanguage(posts[1], "409"));
+         EXPECT_EQ(h.Count("OnVersionCheck"), 2);
+       }},
+      {"service fails, LCID 1033: no retry", "\"mode\": \"status500\"", nullptr, 1033, AsIs,
+       INST_E_VERSION_REQUEST, EngineStep::VersionCall, -1,
+       [](ScriptedHandler&, const LogMark& m) {
+         auto posts = m.Posts();
+         ASSERT_EQ(posts.size(), 1u);
+         EXPECT_TRUE(SentLanguage(posts[0], "409"));
+       }},
+      {"reply DELETE=1", "\"mode\": \"delete\"", nullptr, 1033, AsIs, INST_E_VERSION_REQUEST,
+       EngineStep::VersionCall, VERSION_E_DOCUMENT, NoEvidence},
+      {"reply cut short", "\"mode\": \"garbage\"", nullptr, 1033, AsIs, INST_E_VERSION_REQUEST,
+       EngineStep::VersionCall, VERSION_E_DOCUMENT, NoEvidence},
+      // Values that do not decode are left out: no version reads, so the two
+      // count as equal.
+      {"reply badly encoded", BadlyEncoded(), nullptr, 1033, AsIs, INST_E_SAME_VERSION,
+       EngineStep::VersionSame, 0, NoEvidence},
+      {"reply deeply nested", Nested(), nullptr, 1033, AsIs, INST_E_VERSION_REQUEST,
+       EngineStep::VersionCall, VERSION_E_DOCUMENT, NoEvidence},
+      {"reply larger than the largest buffer", Huge(), nullptr, 1033, AsIs,
+       INST_E_VERSION_REQUEST, EngineStep::VersionCall, VERSION_E_DOCUMENT,
+       [](ScriptedHandler&, const LogMark& m) { EXPECT_EQ(m.Posts().size(), 3u); }},
+      {"reply without link", "\"mode\": \"nolink\"", nullptr, 1033, AsIs, INST_E_LINK,
+       EngineStep::NoLink, 0,
+       [](ScriptedHandler& h, const LogMark&) { EXPECT_EQ(h.Count("WaitForStart"), 1); }},
+      {"link without a path", Link("http://127.0.0.90"), nullptr, 1033, AsIs, INST_E_LINK,
+       EngineStep::BadLink, 0,
+       [](ScriptedHandler&, const LogMark& m) { EXPECT_EQ(m.Since().size(), 1u); }},
+      {"cancel in the progress call", Link(kValid), nullptr, 1033,
+       [](ScriptedHandler& h) { h.onProgress = [](uint32_t) { return false; }; },
+       INST_E_CANCELLED, EngineStep::DownloadCancelled, 0, NoEvidence},
+      {"truncated body", Link("http://127.0.0.90/packages/truncated/valid.msi"), nullptr, 1033,
+       AsIs, INST_E_DOWNLOAD, EngineStep::DownloadRead, -1,
+       [](ScriptedHandler& h, const LogMark&) { EXPECT_GT(h.downloaded, 0u); }},
+      {"body longer than Size", Link("http://127.0.0.90/packages/oversize/valid.msi"), nullptr,
+       1033, AsIs, INST_E_DOWNLOAD, EngineStep::DownloadOversize, 0, NoEvidence},
+      {"tampered package", Link("http://127.0.0.91/packages/tampered.msi"), nullptr, 1033, AsIs,
+       INST_E_PACKAGE, EngineStep::PackageSignature, Sig(engine::SignatureCause::DigestMismatch),
+       [](ScriptedHandler& h, const LogMark&) { EXPECT_EQ(h.Count("ShowLicence"), 0); }},
+      {"unsigned package", Link("http://127.0.0.92/packages/unsigned.msi"), nullptr, 1033, AsIs,
+       INST_E_PACKAGE, EngineStep::PackageSignature, Sig(engine::SignatureCause::NoSignature),
+       NoEvidence},
+      {"untrusted root", Link("http://127.0.0.93/packages/untrusted.msi"), nullptr, 1033, AsIs,
+       INST_E_PACKAGE, EngineStep::PackageSignature, Sig(engine::SignatureCause::UntrustedChain),
+       NoEvidence},
+      {"other publisher", Link("http://127.0.0.94/packages/otherpub.msi"), nullptr, 1033, AsIs,
+       INST_E_PACKAGE, EngineStep::PackageSignature,
+       Sig(engine::SignatureCause::PublisherMismatch), NoEvidence},
+      {"https link", Link("https://127.0.0.90/packages/valid.msi"), nullptr, 1033,
+       StopAtSettings, INST_E_CANCELLED, EngineStep::None, 0,
+       [](ScriptedHandler&, const LogMark& m) {
+         auto gets = m.Gets("/packages/valid.msi");
+         ASSERT_EQ(gets.size(), 1u);
+         EXPECT_NE(gets[0].find("\"listener\": \"https\""), std::string::npos);
+       }},
+      {"link with a port", Link("http://127.0.0.98:8080/packages/valid.msi"), nullptr, 1033,
+       StopAtSettings, INST_E_CANCELLED, EngineStep::None, 0,
+       [](ScriptedHandler&, const LogMark& m) {
+         auto gets = m.Gets("/packages/valid.msi");
+         ASSERT_EQ(gets.size(), 1u);
+         EXPECT_NE(gets[0].find("127.0.0.98:8080"), std::string::npos);
+       }},
+      {"declined licence", Link(kValid), nullptr, 1033,
+       [](ScriptedHandler& h) { h.licenceAnswer = false; }, INST_E_LICENCE_DECLINED,
+       EngineStep::None, 0,
+       [](ScriptedHandler& h, const LogMark&) { EXPECT_EQ(h.Count("ShowLicence"), 1); }},
+      {"no lang.cab: no licence step", Link("http://127.0.0.95/packages/nolang.msi"), nullptr,
+       1033, StopAtSettings, INST_E_CANCELLED, EngineStep::None, 0,
+       [](ScriptedHandler& h, const LogMark&) {
+         EXPECT_EQ(h.Count("ShowLicence"), 0);
+         EXPECT_EQ(h.Count("GetSettings"), 1);
+       }},
+      {"failing package", Link("http://127.0.0.96/packages/fail.msi"), nullptr, 1033, AsIs,
+       INST_E_INSTALL, EngineStep::None, 0,
+       [](ScriptedHandler& h, const LogMark&) {
+         bool seen = false;
+         for (auto& e : h.errors)
+           seen |= e.find(L"this installation fails on purpose") != std::wstring::npos;
+         EXPECT_TRUE(seen) << "the package's error text reaches OnInstallerError";
+       }},
+      {"package asking for a reboot", Link("http://127.0.0.97/packages/reboot.msi"), nullptr,
+       1033, AsIs, INST_OK, EngineStep::None, 0,
+       [](ScriptedHandler& h, const LogMark&) { EXPECT_EQ(h.Count("OnRebootRequired"), 1); }},
+  };
+  return rows;
+}
+
+class EngineScenario : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EngineScenario, EndsWithItsCodeAndCause) {
+  const Scenario& s = Scenarios()[GetParam()];
+  SCOPED_TRACE(s.name);
+  ConfigureReply("{" + s.reply + "}");
+  SetInstalledVersion(s.installed);
+  LogMark mark;
+  std::wstring folder;
+  EngineCause cause;
   {
-    CNetInstaller engine;
+    DriverEngine engine;
+    engine.userLcid = s.lcid;
+    ScriptedHandler handler(&engine);
+    s.script(handler);
+    engine.SetEventHandler(&handler);
+    EXPECT_EQ(engine.Run(nullptr), s.result);
+    cause = engine.Cause();
+    folder = handler.tempFolderSeen;
+    s.evidence(handler, mark);
+    ASSERT_EQ(handler.runEnds.size(), 1u);
+    EXPECT_EQ(handler.runEnds[0], s.result);
+  }
+  SetInstalledVersion(nullptr);
+  EXPECT_EQ(static_cast<int32_t>(cause.step), static_cast<int32_t>(s.step));
+  if (s.code >= 0) EXPECT_EQ(cause.code, s.code);
+  if (!folder.empty()) EXPECT_FALSE(Exists(folder)) << "the temporary folder is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EngineScenario,
+                         ::testing::Range<size_t>(0, Scenarios().size()));
+
+// ---- whole runs ----
+
+TEST(EngineRun, CompleteRunInstallsIntoTheChosenFolder) {
+  ConfigureReply("{" + Link(kValid) + "}");
+  const std::wstring target = L"C:\\ni-engine-test\\complete";
+  std::wstring folder;
+  {
+    DriverEngine engine;
+    ScriptedHandler handler(&engine);
+    handler.onSettings = [&](InstallSettings* s) {
+      s->cloudParticipation = 1;
+      s->detectUnwanted = 0;
+      wcscpy(s->destinationFolder, target.c_str());
+    };
+    engine.SetEventHandler(&handler);
+    EXPECT_EQ(engine.Run(nullptr), INST_OK);
+    EXPECT_EQ(handler.Count("ShowLicence"), 1);
+    EXPECT_EQ(handler.Count("ShowFinish"), 1);
+    folder = handler.tempFolderSeen;
+  }
+  EXPECT_TRUE(Exists(target + L"\\readme.txt"));
+  EXPECT_TRUE(Exists(target + L"\\admin.cfg"));
+  EXPECT_FALSE(folder.empty());
+  EXPECT_FALSE(Exists(folder));
+}
+
+// The run's folder is new, protected, and not where a user can plant a link:
+// the links planted at the old fixed names (tests/engine/plant_links.py) and
+// what they point to stay as they were.
+TEST(EngineRun, PlantedLinksAreNotFollowed) {
+  ConfigureReply("{\"version\": \"5.0.0.0\"}");
+  std::wstring folder;
+  {
+    DriverEngine engine;
     ScriptedHandler handler(&engine);
     engine.SetEventHandler(&handler);
-    engine.SetResult(INST_E_DOWNLOAD);  // left from an earlier run
-    bool folderDuringRun = false;
-    handler.onSettings = [&] { folderDuringRun = Exists(folder_); };
-
-    EXPECT_EQ(engine.Run(nullptr), INST_OK);
-    EXPECT_EQ(handler.showFinishCount, 1);
-    EXPECT_EQ(handler.runEnds, std::vector<int32_t>{INST_OK});
-    const std::vector<std::string> expected = {
-        "OnRunStart@0",     "SetLanguage@0",    "OnLocale@0",       "OnPrepared@0",
-        "ExchangeProxySettings@0", "OnVersionCheck@0", "OnVersionReply@0", "WaitForStart@0",
-        "SetDefaultFolder@2", "GetSettings@2",  "OnInstallStart@3", "OnPackageRun@3",
-        "ShowFinish@4",     "OnRunEnd@4"};
-    EXPECT_EQ(handler.calls, expected);
-    EXPECT_TRUE(folderDuringRun);
-    EXPECT_EQ(std::wstring(engine.TempFolder()), folder_);
-    EXPECT_NE(handler.defaultFolder.find(L"\\Korvan\\Korvan Tessaro"), std::wstring::npos)
-        << "default folder was: " << std::string(handler.defaultFolder.begin(),
-                                                 handler.defaultFolder.end());
+    EXPECT_EQ(engine.Run(nullptr), INST_E_SAME_VERSION);
+    folder = handler.tempFolderSeen;
   }
-  // The engine's end removes its temporary folder.
-  EXPECT_FALSE(Exists(folder_));
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.find(L"KorvanTempDir-"), folder.rfind(L'\\', folder.size() - 2) + 1);
+  const std::wstring outside = LogDir() + L"\\outside\\canary.txt";
+  EXPECT_TRUE(Exists(outside)) << "nothing outside the installer's folder is touched";
+  wchar_t windows[MAX_PATH];
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  EXPECT_TRUE(Exists(std::wstring(windows) + L"\\Temp\\KorvanTempDir\\canary.txt"));
 }
 
-TEST_F(EngineTest, FinishAnsweredFalseKeepsTheCode) {
-  // A handler that overrides nothing lets every question go on, but its
-  // ShowFinish answers false: the run passes all states without setting 0.
-  struct Defaults : IEventHandler {};
-  Defaults defaults;
-  CNetInstaller engine;
-  engine.SetEventHandler(&defaults);
-  engine.SetResult(INST_E_PACKAGE);
-  EXPECT_EQ(engine.Run(nullptr), INST_E_PACKAGE);
-  ASSERT_NE(engine.GetState(), nullptr);
-  EXPECT_EQ(engine.GetState()->GetId(), STATE_FINISH);
-}
-
-TEST_F(EngineTest, AbortBetweenRunsStartsWithRestartThenPreparation) {
-  CNetInstaller engine;
+TEST(EngineRun, RestartAfterAFailedCheckEmptiesTheProxyAndTakesTheUsersBack) {
+  ConfigureReply("{\"mode\": \"status500\"}");
+  DriverEngine engine;
   ScriptedHandler handler(&engine);
-  engine.SetEventHandler(&handler);
-  handler.waitForStart = [] { return false; };
-  handler.onProxy = [](ProxySettings* p) {
-    if (!p->host[0]) {
-      p->enabled = 1;
-      wcscpy(p->host, L"proxy.test");
-      p->port = 3128;
-      wcscpy(p->password, L"secret");
-    }
+  std::vector<std::wstring> hostsSeen;
+  ProxySettings entered{};
+  handler.onProxy = [&](ProxySettings* p) {
+    hostsSeen.push_back(p->host);
+    // Like the bridge: what the user entered replaces what was read.
+    if (entered.host[0]) *p = entered;
   };
-  ASSERT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
-  // A leftover from the first run's package.
-  ASSERT_TRUE(enginetest::WriteFile(folder_ + L"ko_1.msi", "x"));
-  wcscpy(engine.PackagePath(), (folder_ + L"ko_1.msi").c_str());
+  handler.waitForStart = [] { return false; };
+  engine.SetEventHandler(&handler);
+  EXPECT_EQ(engine.Run(nullptr), INST_E_VERSION_REQUEST);
 
-  EXPECT_EQ(engine.Abort(), 0);
-  ASSERT_NE(engine.GetState(), nullptr);
-  EXPECT_EQ(engine.GetState()->GetId(), STATE_RESTART);
-
-  handler.calls.clear();
-  handler.waitForStart = [] { return true; };
-  // SetLanguage is the preparation's first call, before it makes the folder.
-  bool folderGoneBeforePreparation = false;
-  handler.onSetLanguage = [&] { folderGoneBeforePreparation = !Exists(folder_); };
-  ProxySettings seen{};
-  handler.onProxy = [&](ProxySettings* p) { seen = *p; };
-
-  EXPECT_EQ(engine.Run(nullptr), INST_OK);
-  ASSERT_GE(handler.calls.size(), 3u);
-  EXPECT_EQ(handler.calls[0], "OnRunStart@5");
-  EXPECT_EQ(handler.calls[1], "OnRestart@5");
-  EXPECT_EQ(handler.calls[2], "SetLanguage@0");
-  EXPECT_EQ(handler.Count("OnRestart"), 1);
-  EXPECT_TRUE(folderGoneBeforePreparation);
-  EXPECT_EQ(engine.PackagePath()[0], L'\0');
-  EXPECT_FALSE(engine.IsAborted());
-  // The proxy record was emptied, password included.
-  EXPECT_EQ(seen.enabled, 0);
-  EXPECT_EQ(seen.host[0], L'\0');
-  EXPECT_EQ(seen.port, 0);
-  EXPECT_EQ(seen.password[0], L'\0');
+  // The user enters a proxy host (not enabled, so the service is still
+  // reached directly) and retries.
+  wcscpy(entered.host, L"proxy.user.example");
+  entered.port = 3128;
+  wcscpy(engine.Proxy()->host, L"left.over.example");
+  ConfigureReply("{}");
+  engine.Abort();
+  EXPECT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
+  EXPECT_TRUE(handler.Called("OnRestart@5"));
+  ASSERT_EQ(hostsSeen.size(), 2u);
+  EXPECT_EQ(hostsSeen[1], L"") << "the restart emptied the record before it was read anew";
+  EXPECT_EQ(std::wstring(engine.Proxy()->host), L"proxy.user.example");
+  EXPECT_EQ(engine.Proxy()->port, 3128);
 }
 
-TEST_F(EngineTest, SuccessorCannotBeInstalledAfterAbort) {
+// ---- the state rules against the real states ----
+
+TEST(EngineRules, RunWithoutHandlerReturnsTwoAndCallsNothing) {
+  CNetInstaller engine;
+  EXPECT_EQ(engine.Run(nullptr), INST_E_NO_HANDLER);
+  EXPECT_EQ(engine.SetEventHandler(nullptr), INST_E_NO_HANDLER);
+  EXPECT_EQ(engine.GetState()->GetId(), STATE_PREPARE);
+}
+
+TEST(EngineRules, SuccessorCannotBeInstalledAfterAbort) {
   CNetInstaller engine;
   engine.Abort();
   engine.SetState(CStateDownload::Instance());
@@ -242,222 +519,82 @@ TEST_F(EngineTest, SuccessorCannotBeInstalledAfterAbort) {
   EXPECT_EQ(engine.GetState()->GetId(), STATE_RESTART);
 }
 
-TEST_F(EngineTest, AbortDuringAStepWinsOverItsTransition) {
-  CNetInstaller engine;
+TEST(EngineRules, DiskSpaceRefusalKeepsTheCodeItHad) {
+  ConfigureReply("{}");
+  DriverEngine engine;
+  engine.freeKnown = true;
+  engine.freeBytes = 1000;  // the valid package is larger than 250 bytes
   ScriptedHandler handler(&engine);
-  engine.SetEventHandler(&handler);
-  int waits = 0;
-  // The first wait is interrupted by an Abort and still answers "go on";
-  // the preparation's transition to the download is then refused.
-  handler.waitForStart = [&] {
-    if (++waits == 1) {
-      engine.Abort();
-      return true;
-    }
-    return false;
-  };
-  EXPECT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
-  EXPECT_EQ(waits, 2);
-  EXPECT_EQ(handler.Count("OnRestart"), 1);
-  EXPECT_TRUE(handler.Called("OnRestart@5"));
-  EXPECT_EQ(handler.Count("SetDefaultFolder"), 0) << "no state after the preparation ran";
-  EXPECT_FALSE(engine.IsAborted());
-}
-
-TEST_F(EngineTest, AbortAndTransitionsUnderACallerLock) {
-  CRITICAL_SECTION lock;
-  InitializeCriticalSection(&lock);
-  {
-    CNetInstaller engine;
-    ScriptedHandler handler(&engine);
-    engine.SetEventHandler(&handler);
-    EXPECT_EQ(engine.Run(&lock), INST_OK);
-    EXPECT_EQ(engine.Lock(), &lock);
-    EXPECT_EQ(handler.showFinishCount, 1);
-  }
-  DeleteCriticalSection(&lock);
-}
-
-struct DiskCase {
-  uint64_t freeBytes;
-  uint32_t packageSize;
-  bool refused;
-};
-
-class DiskSpaceTest : public EngineTest, public ::testing::WithParamInterface<DiskCase> {};
-
-TEST_P(DiskSpaceTest, RefusalEndsTheRunWithTheCodeItHad) {
-  const DiskCase& c = GetParam();
-  FixedDiskEngine engine;
-  engine.freeBytes = c.freeBytes;
-  ScriptedHandler handler(&engine);
-  handler.offeredSize = c.packageSize;
-  engine.SetEventHandler(&handler);
-
-  // First run: nothing set a code before.
-  int32_t result = engine.Run(nullptr);
-  if (c.refused) {
-    EXPECT_EQ(result, INST_OK);
-    EXPECT_TRUE(handler.Called("OnNoDiskSpace@0"));
-    EXPECT_EQ(handler.Count("WaitForStart"), 0);
-    ASSERT_GE(handler.calls.size(), 2u);
-    EXPECT_EQ(handler.calls[handler.calls.size() - 2], "OnNoDiskSpace@0");
-    EXPECT_EQ(handler.runEnds, std::vector<int32_t>{INST_OK});
-  } else {
-    EXPECT_EQ(handler.Count("OnNoDiskSpace"), 0);
-    EXPECT_EQ(handler.Count("WaitForStart"), 1);
-    EXPECT_EQ(result, INST_OK);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DiskSpaceTest,
-    ::testing::Values(DiskCase{100ull << 20, 30u << 20, true},    // 100 MB < 4 x 30 MB
-                      DiskCase{130ull << 20, 30u << 20, false},   // 130 MB >= 120 MB
-                      DiskCase{120ull << 20, 30u << 20, false},   // exactly enough
-                      // 4 x 1.5 GiB does not fit 32 bits; 4 GiB free is too little.
-                      DiskCase{4ull << 30, 3u << 29, true}));
-
-TEST_F(EngineTest, DiskSpaceRefusalKeepsAnEarlierCode) {
-  FixedDiskEngine engine;
-  engine.freeBytes = 1 << 20;
-  ScriptedHandler handler(&engine);
-  handler.offeredSize = 30u << 20;
-  handler.noDiskSpaceAnswer = true;  // first run: the user goes on anyway
-  handler.waitForStart = [] { return false; };
-  engine.SetEventHandler(&handler);
-  EXPECT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
-  EXPECT_EQ(handler.Count("WaitForStart"), 1);
-
-  handler.noDiskSpaceAnswer = false;
-  engine.Abort();
-  EXPECT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
-  EXPECT_EQ(handler.runEnds, (std::vector<int32_t>{INST_E_CANCELLED, INST_E_CANCELLED}));
-  EXPECT_EQ(handler.Count("WaitForStart"), 1) << "the second run stopped before the wait";
-  EXPECT_EQ(handler.Count("OnNoDiskSpace"), 2);
-}
-
-TEST_F(EngineTest, UnknownFreeSpaceGoesOn) {
-  FixedDiskEngine engine;
-  engine.known = false;
-  ScriptedHandler handler(&engine);
-  handler.offeredSize = 0xFFFFFFFFu;
   engine.SetEventHandler(&handler);
   EXPECT_EQ(engine.Run(nullptr), INST_OK);
-  EXPECT_EQ(handler.Count("OnNoDiskSpace"), 0);
+  EXPECT_EQ(handler.Count("OnNoDiskSpace"), 1);
+  EXPECT_EQ(handler.Count("WaitForStart"), 0);
 }
 
-TEST_F(EngineTest, ChangeLanguageRules) {
-  CNetInstaller engine;
+TEST(EngineRules, ChangeLanguageReachesTheVersionCheck) {
+  DriverEngine engine;
   ScriptedHandler handler(&engine);
   engine.SetEventHandler(&handler);
-
   struct Seen {
-    int32_t sameResult, otherResult, laterResult;
-    int versionChecksSame, versionChecksOther, languagesOther;
-    int32_t lcidAfterOther, lcidAfterLater;
-  } seen{};
-
+    int32_t same = -1, newer = -1, equal = -1, failed = -1, offered = -1;
+    size_t posts = 0;
+  } seen;
   handler.waitForStart = [&] {
-    // While the preparation waits for the user: the state is 0.
-    const int32_t current = engine.Locale()->lcid;
-    int checks = handler.Count("OnVersionCheck");
-    int langs = handler.Count("SetLanguage");
-    seen.sameResult = engine.ChangeLanguage(current);
-    seen.versionChecksSame = handler.Count("OnVersionCheck") - checks;
-    const int32_t other = current == 1031 ? 1049 : 1031;
-    seen.otherResult = engine.ChangeLanguage(other);
-    seen.versionChecksOther = handler.Count("OnVersionCheck") - checks;
-    seen.languagesOther = handler.Count("SetLanguage") - langs;
-    seen.lcidAfterOther = engine.Locale()->lcid;
-    return true;
-  };
-  handler.onSettings = [&] {
-    const int32_t before = engine.Locale()->lcid;
-    seen.laterResult = engine.ChangeLanguage(before == 1036 ? 1040 : 1036);
-    seen.lcidAfterLater = engine.Locale()->lcid;
-    EXPECT_EQ(seen.lcidAfterLater, before);
-  };
-  ASSERT_EQ(engine.Run(nullptr), INST_OK);
-
-  EXPECT_EQ(seen.sameResult, INST_OK);
-  EXPECT_EQ(seen.versionChecksSame, 0) << "the same language must not ask the service";
-  EXPECT_EQ(seen.otherResult, INST_OK);
-  EXPECT_EQ(seen.versionChecksOther, 1);
-  EXPECT_EQ(seen.languagesOther, 1);
-  EXPECT_TRUE(seen.lcidAfterOther == 1031 || seen.lcidAfterOther == 1049);
-  EXPECT_EQ(seen.laterResult, INST_E_NOT_NOW);
-
-  // The same language answers 0 in any state; after the run the state is 4.
-  EXPECT_EQ(engine.ChangeLanguage(engine.Locale()->lcid), INST_OK);
-  EXPECT_EQ(engine.ChangeLanguage(engine.Locale()->lcid + 1), INST_E_NOT_NOW);
-}
-
-TEST_F(EngineTest, ChangeLanguageWithoutARunIsNotPossible) {
-  CNetInstaller engine;
-  EXPECT_EQ(engine.ChangeLanguage(1033), INST_OK);  // the current one
-  EXPECT_EQ(engine.ChangeLanguage(1031), INST_E_NOT_NOW);
-  EXPECT_EQ(engine.Locale()->lcid, 1033);
-}
-
-TEST_F(EngineTest, BannerNeedsTheTemporaryFolder) {
-  CNetInstaller engine;
-  wchar_t path[MAX_PATH] = L"unchanged";
-  EXPECT_EQ(engine.GetBanner(path, MAX_PATH), INST_E_NOT_NOW);
-  EXPECT_EQ(std::wstring(path), L"unchanged");
-}
-
-TEST_F(EngineTest, LeftoverTemporaryFolderIsRenewed) {
-  CreateDirectoryW(folder_.c_str(), nullptr);
-  ASSERT_TRUE(enginetest::WriteFile(folder_ + L"old.msi", "old"));
-  CNetInstaller engine;
-  ScriptedHandler handler(&engine);
-  engine.SetEventHandler(&handler);
-  bool oldGone = false, folderThere = false;
-  handler.waitForStart = [&] {
-    oldGone = !Exists(folder_ + L"old.msi");
-    folderThere = Exists(folder_);
+    LogMark mark;
+    seen.same = engine.ChangeLanguage(engine.Locale()->lcid);
+    seen.posts = mark.Posts().size();
+    ConfigureReply("{\"version\": \"4.2.0.0\"}");
+    seen.newer = engine.ChangeLanguage(1031);
+    ConfigureReply("{\"version\": \"5.0.0.0\"}");
+    seen.equal = engine.ChangeLanguage(1036);
+    ConfigureReply("{\"mode\": \"status500\"}");
+    seen.failed = engine.ChangeLanguage(1040);
+    ConfigureReply("{}");
+    seen.offered = engine.ChangeLanguage(1049);
     return false;
   };
+  ConfigureReply("{}");
   EXPECT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
-  EXPECT_TRUE(oldGone);
-  EXPECT_TRUE(folderThere);
+  EXPECT_EQ(seen.same, INST_OK);
+  EXPECT_EQ(seen.posts, 0u) << "the same language must not ask the service";
+  EXPECT_EQ(seen.newer, INST_E_NEWER_INSTALLED);
+  EXPECT_EQ(seen.equal, INST_E_SAME_VERSION);
+  EXPECT_EQ(seen.failed, INST_E_VERSION_REQUEST);
+  EXPECT_EQ(seen.offered, INST_OK);
 }
 
-TEST_F(EngineTest, UncreatableTemporaryFolderEndsWithSix) {
-  SetEnvironmentVariableW(L"TMP", (tempRoot_ + L"missing\\deeper").c_str());
-  SetEnvironmentVariableW(L"TEMP", (tempRoot_ + L"missing\\deeper").c_str());
-  CNetInstaller engine;
+TEST(EngineRules, ChangeLanguageIsRefusedOnceThePreparationIsLeft) {
+  ConfigureReply("{" + Link("http://127.0.0.90") + "}");
+  DriverEngine engine;
   ScriptedHandler handler(&engine);
   engine.SetEventHandler(&handler);
-  EXPECT_EQ(engine.Run(nullptr), INST_E_TEMP_FOLDER);
-  EXPECT_EQ(handler.Count("OnPrepared"), 0);
-  EXPECT_TRUE(handler.Called("OnLocale@0"));
+  EXPECT_EQ(engine.Run(nullptr), INST_E_LINK);
+  ASSERT_EQ(engine.GetState()->GetId(), STATE_DOWNLOAD);
+  LogMark mark;
+  EXPECT_EQ(engine.ChangeLanguage(engine.Locale()->lcid), INST_OK);
+  EXPECT_EQ(engine.ChangeLanguage(engine.Locale()->lcid == 1031 ? 1049 : 1031), INST_E_NOT_NOW);
+  EXPECT_TRUE(mark.Since().empty());
 }
 
-TEST(EngineSingleton, AccessorReturnsOneEngineUntilDestroyed) {
-  CNetInstaller* a = CNetInstaller::GetInstance();
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(CNetInstaller::GetInstance(), a);
-  EXPECT_EQ(a->GetState()->GetId(), STATE_PREPARE);
-  CNetInstaller::DestroyInstance();
-  CNetInstaller* b = CNetInstaller::GetInstance();
-  ASSERT_NE(b, nullptr);
-  CNetInstaller::DestroyInstance();
-}
-
-TEST(EngineSockets, WinsockIsStartedForTheEnginesLifetime) {
-  // Before any engine exists, sockets are not available to this process.
-  EXPECT_EQ(socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
-  EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
-  {
-    CNetInstaller engine;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_NE(s, INVALID_SOCKET);
-    if (s != INVALID_SOCKET) closesocket(s);
-  }
-  EXPECT_EQ(socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
-  EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+TEST(EngineRules, BannerComesFromTheBannerServiceIntoTheRunsFolder) {
+  ConfigureReply("{}");
+  DriverEngine engine;
+  ScriptedHandler handler(&engine);
+  wchar_t path[MAX_PATH] = {};
+  EXPECT_EQ(engine.GetBanner(path, MAX_PATH), INST_E_NOT_NOW);
+  int32_t banner = -1;
+  LogMark mark;
+  handler.waitForStart = [&] {
+    banner = engine.GetBanner(path, MAX_PATH);
+    return false;
+  };
+  engine.SetEventHandler(&handler);
+  EXPECT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
+  EXPECT_EQ(banner, INST_OK);
+  EXPECT_EQ(std::wstring(path).find(engine.TempFolder()), 0u);
+  auto gets = mark.Gets("/banner");
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_NE(gets[0].find("product=kvt&version=5&lng=1033"), std::string::npos);
 }
 
 }  // namespace

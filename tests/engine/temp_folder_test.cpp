@@ -199,10 +199,8 @@ TEST_F(TempFolderTest, ScheduleDeleteClearsReadOnlyOnADirectory) {
 // The engine's end removes its folder; a package the installer still holds
 // open is left to the next restart, and so is the folder around it.
 TEST_F(TempFolderTest, EngineEndSchedulesWhatIsStillLocked) {
-  SetEnvironmentVariableW(L"TMP", folder_.c_str());
-  SetEnvironmentVariableW(L"TEMP", folder_.c_str());
-  const std::wstring engineFolder = folder_ + L"\\KorvanTempDir";
-  const std::wstring package = engineFolder + L"\\ko_3.msi";
+  std::wstring engineFolder;
+  std::wstring package;
   {
     struct StopAtStart : IEventHandler {
       bool WaitForStart() override { return false; }
@@ -210,7 +208,10 @@ TEST_F(TempFolderTest, EngineEndSchedulesWhatIsStillLocked) {
     CNetInstaller engine;
     engine.SetEventHandler(&handler);
     ASSERT_EQ(engine.Run(nullptr), INST_E_CANCELLED);
-    ASSERT_EQ(std::wstring(engine.TempFolder()), engineFolder + L"\\");
+    engineFolder = engine.TempFolder();
+    ASSERT_FALSE(engineFolder.empty());
+    engineFolder.pop_back();
+    package = engineFolder + L"\\ko_3.msi";
     ASSERT_TRUE(WriteFile(package, "package"));
     wcscpy(engine.PackagePath(), package.c_str());
     open_.Reset(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

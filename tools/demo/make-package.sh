@@ -12,7 +12,7 @@ printf 'Korvan Tessaro 5 (demo package)\r\nInstalled by the network installer de
 cat > eula.rtf <<'RTF'
 {\rtf1\ansi\deff0{\fonttbl{\f0 Tahoma;}}\f0\fs16
 {\b KORVAN TESSARO 5 END USER LICENCE AGREEMENT (DEMO)}\par\par
-This is the licence text of the demo package that the local vendor service
+This is the licence text of the demo package that the local vendor service 
 hands out. It is shown by the installer's licence page.\par
 }
 RTF

@@ -1,0 +1,394 @@
+// ui_driver: acts on the installer's windows from a separate process, the way
+// a user's input reaches them. Runs under Wine in the installer's prefix and
+// reads one command per line on stdin, answering one line on stdout:
+//
+//   wait <ms> <caption>     a visible top-level window with this caption
+//                           -> "ok <hwnd> <pid>" | "timeout"
+//   box <ms>                another visible top-level window of the same
+//                           process (message box, conflict box, proxy dialog)
+//                           -> "ok <hwnd> <caption>" | "timeout"
+//   boxgone <ms>            the box window is gone -> "ok" | "timeout"
+//   gone <ms>               the wizard window is gone -> "ok" | "timeout"
+//   page                    -> "page start|eula|settings|progress|finish|none"
+//   text W|B <id>           -> "text <escaped>" | "nocontrol"
+//   texts W|B               every visible control: "texts <id>=<escaped>;..."
+//   state W|B <id>          -> "state visible=0|1 enabled=0|1 checked=0|1"
+//   click W|B <id>          BM_CLICK posted to the control -> "ok" | "nocontrol"
+//   command W|B <id>        WM_COMMAND(id, BN_CLICKED) posted to its parent
+//   select W|B <id> <index> combo box selection, then CBN_SELCHANGE/SELENDOK
+//   cursel W|B <id>         -> "cursel <index> <escaped item text>"
+//   find W|B <id> <text>    combo box item index of text -> "index <n>"
+//   type W|B <id> <text>    WM_CHAR per character, as the keyboard sends them
+//   settext W|B <id> <text> WM_SETTEXT
+//   rect W|B                -> "rect <left> <top> <width> <height>"
+//   list                    visible top-level windows "pid:class:caption;..."
+//   quit
+//
+// Texts are UTF-8; "\n", "\r", "\\" and ";" are escaped in answers. Posting,
+// not sending: a click that opens a modal box must not block the driver.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+HWND g_wizard = nullptr;
+HWND g_box = nullptr;
+
+std::wstring Widen(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
+  return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  if (w.empty()) return std::string();
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
+                        nullptr);
+  return s;
+}
+
+std::string Escape(const std::wstring& w) {
+  std::string out;
+  for (char c : Narrow(w)) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      case ';': out += "\\;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::wstring WindowText(HWND hwnd) {
+  DWORD_PTR len = 0;
+  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 3000, &len))
+    return std::wstring();
+  std::vector<wchar_t> buf(len + 2, L'\0');
+  DWORD_PTR got = 0;
+  ::SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                        SMTO_ABORTIFHUNG, 3000, &got);
+  return std::wstring(buf.data());
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(hwnd, name, 64);
+  return name;
+}
+
+struct FindTop {
+  std::wstring caption;
+  DWORD pid = 0;
+  HWND exclude = nullptr;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindByCaption(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<FindTop*>(lp);
+  if (!::IsWindowVisible(hwnd)) return TRUE;
+  if (WindowText(hwnd) == f->caption) {
+    f->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindOtherOfProcess(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<FindTop*>(lp);
+  if (hwnd == f->exclude || !::IsWindowVisible(hwnd)) return TRUE;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != f->pid) return TRUE;
+  // Tooltips and menus are top-level too; a box is a dialog.
+  if (ClassOf(hwnd) != L"#32770") return TRUE;
+  f->found = hwnd;
+  return FALSE;
+}
+
+// The visible descendant with this id (pages first: ids repeat between the
+// hidden pages and the visible one).
+struct FindChild {
+  int id;
+  HWND found = nullptr;
+  HWND hidden = nullptr;
+};
+
+BOOL CALLBACK FindById(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<FindChild*>(lp);
+  if (::GetDlgCtrlID(hwnd) != f->id) return TRUE;
+  if (::IsWindowVisible(hwnd)) {
+    f->found = hwnd;
+    return FALSE;
+  }
+  if (!f->hidden) f->hidden = hwnd;
+  return TRUE;
+}
+
+HWND Control(HWND top, int id) {
+  if (!top || !::IsWindow(top)) return nullptr;
+  FindChild f{id};
+  ::EnumChildWindows(top, FindById, reinterpret_cast<LPARAM>(&f));
+  return f.found ? f.found : f.hidden;
+}
+
+struct Collect {
+  std::string out;
+};
+
+BOOL CALLBACK CollectTexts(HWND hwnd, LPARAM lp) {
+  auto* c = reinterpret_cast<Collect*>(lp);
+  if (!::IsWindowVisible(hwnd)) return TRUE;
+  const int id = ::GetDlgCtrlID(hwnd);
+  const std::wstring cls = ClassOf(hwnd);
+  if (cls == L"#32770") return TRUE;
+  c->out += std::to_string(id) + "=" + Escape(WindowText(hwnd)) + ";";
+  return TRUE;
+}
+
+BOOL CALLBACK ListTop(HWND hwnd, LPARAM lp) {
+  auto* c = reinterpret_cast<Collect*>(lp);
+  if (!::IsWindowVisible(hwnd)) return TRUE;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  c->out += std::to_string(pid) + ":" + Escape(ClassOf(hwnd)) + ":" + Escape(WindowText(hwnd)) + ";";
+  return TRUE;
+}
+
+struct PageProbe {
+  HWND page = nullptr;
+};
+
+BOOL CALLBACK FindVisiblePage(HWND hwnd, LPARAM lp) {
+  auto* p = reinterpret_cast<PageProbe*>(lp);
+  if (::GetParent(hwnd) == g_wizard && ::IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32770") {
+    p->page = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Pages are child dialogs; the visible one is named by the controls it holds.
+std::string PageName() {
+  if (!g_wizard || !::IsWindow(g_wizard)) return "none";
+  PageProbe probe;
+  ::EnumChildWindows(g_wizard, FindVisiblePage, reinterpret_cast<LPARAM>(&probe));
+  if (!probe.page) return "none";
+  struct Row {
+    int id;
+    const char* name;
+  };
+  // Control ids of app/res/dialogs.h that only one page holds.
+  static const Row kRows[] = {{1012, "start"},    {1004, "eula"},   {1021, "settings"},
+                              {1011, "progress"}, {1023, "finish"}};
+  for (const Row& r : kRows)
+    if (::GetDlgItem(probe.page, r.id)) return r.name;
+  return "unknown";
+}
+
+HWND Scope(const std::string& s) { return s == "B" ? g_box : g_wizard; }
+
+bool WaitFor(int ms, bool (*done)()) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (static_cast<int>(::GetTickCount() - start) >= ms) return false;
+    ::Sleep(50);
+  }
+}
+
+std::vector<std::string> Split(const std::string& line, int parts) {
+  // The first parts-1 words, then the rest of the line as the last part.
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (static_cast<int>(out.size()) < parts - 1 && pos < line.size()) {
+    size_t sp = line.find(' ', pos);
+    if (sp == std::string::npos) sp = line.size();
+    out.push_back(line.substr(pos, sp - pos));
+    pos = sp + 1;
+  }
+  if (pos <= line.size()) out.push_back(pos < line.size() ? line.substr(pos) : std::string());
+  return out;
+}
+
+void Answer(const std::string& s) {
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string Handle(const std::string& line) {
+  std::vector<std::string> w = Split(line, 2);
+  const std::string cmd = w.empty() ? std::string() : w[0];
+  if (cmd == "wait") {
+    std::vector<std::string> a = Split(line, 3);
+    if (a.size() < 3) return "error usage";
+    static FindTop f;
+    f = FindTop{};
+    f.caption = Widen(a[2]);
+    const bool ok = WaitFor(std::atoi(a[1].c_str()), [] {
+      f.found = nullptr;
+      ::EnumWindows(FindByCaption, reinterpret_cast<LPARAM>(&f));
+      return f.found != nullptr;
+    });
+    if (!ok) return "timeout";
+    g_wizard = f.found;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(g_wizard, &pid);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "ok %p %lu", static_cast<void*>(g_wizard), pid);
+    return buf;
+  }
+  if (cmd == "box") {
+    std::vector<std::string> a = Split(line, 2);
+    if (a.size() < 2 || !g_wizard) return "error usage";
+    const bool ok = WaitFor(std::atoi(a[1].c_str()), [] {
+      FindTop f;
+      ::GetWindowThreadProcessId(g_wizard, &f.pid);
+      f.exclude = g_wizard;
+      ::EnumWindows(FindOtherOfProcess, reinterpret_cast<LPARAM>(&f));
+      g_box = f.found;
+      return g_box != nullptr;
+    });
+    if (!ok) return "timeout";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "ok %p ", static_cast<void*>(g_box));
+    return buf + Escape(WindowText(g_box));
+  }
+  if (cmd == "boxgone") {
+    std::vector<std::string> a = Split(line, 2);
+    if (a.size() < 2) return "error usage";
+    return WaitFor(std::atoi(a[1].c_str()),
+                   [] { return !g_box || !::IsWindow(g_box) || !::IsWindowVisible(g_box); })
+               ? "ok"
+               : "timeout";
+  }
+  if (cmd == "gone") {
+    std::vector<std::string> a = Split(line, 2);
+    if (a.size() < 2) return "error usage";
+    return WaitFor(std::atoi(a[1].c_str()), [] { return !g_wizard || !::IsWindow(g_wizard); })
+               ? "ok"
+               : "timeout";
+  }
+  if (cmd == "page") return "page " + PageName();
+  if (cmd == "list") {
+    Collect c;
+    ::EnumWindows(ListTop, reinterpret_cast<LPARAM>(&c));
+    return "list " + c.out;
+  }
+  if (cmd == "texts" || cmd == "rect") {
+    std::vector<std::string> a = Split(line, 2);
+    HWND top = a.size() > 1 ? Scope(a[1]) : nullptr;
+    if (!top || !::IsWindow(top)) return "nowindow";
+    if (cmd == "rect") {
+      RECT r{};
+      ::GetWindowRect(top, &r);
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "rect %ld %ld %ld %ld", r.left, r.top, r.right - r.left,
+                    r.bottom - r.top);
+      return buf;
+    }
+    Collect c;
+    ::EnumChildWindows(top, CollectTexts, reinterpret_cast<LPARAM>(&c));
+    return "texts " + c.out;
+  }
+  std::vector<std::string> a = Split(line, 4);
+  if (a.size() < 3) return "error usage";
+  HWND top = Scope(a[1]);
+  HWND ctl = Control(top, std::atoi(a[2].c_str()));
+  if (!ctl) return "nocontrol";
+  const std::string arg = a.size() > 3 ? a[3] : std::string();
+  if (cmd == "text") return "text " + Escape(WindowText(ctl));
+  if (cmd == "state") {
+    const LRESULT checked = ClassOf(ctl) == L"Button" ? ::SendMessageW(ctl, BM_GETCHECK, 0, 0) : 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "state visible=%d enabled=%d checked=%d",
+                  ::IsWindowVisible(ctl) ? 1 : 0, ::IsWindowEnabled(ctl) ? 1 : 0,
+                  checked == BST_CHECKED ? 1 : 0);
+    return buf;
+  }
+  if (cmd == "click") {
+    ::PostMessageW(ctl, BM_CLICK, 0, 0);
+    return "ok";
+  }
+  if (cmd == "command") {
+    ::PostMessageW(::GetParent(ctl), WM_COMMAND,
+                   MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(ctl)), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(ctl));
+    return "ok";
+  }
+  if (cmd == "select") {
+    const WPARAM index = static_cast<WPARAM>(std::atoi(arg.c_str()));
+    ::SendMessageW(ctl, CB_SETCURSEL, index, 0);
+    const WORD id = static_cast<WORD>(::GetDlgCtrlID(ctl));
+    HWND parent = ::GetParent(ctl);
+    ::PostMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(ctl));
+    ::PostMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(ctl));
+    return "ok";
+  }
+  if (cmd == "cursel" || cmd == "find") {
+    if (cmd == "find") {
+      const std::wstring want = Widen(arg);
+      const LRESULT n = ::SendMessageW(ctl, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < n; ++i) {
+        const LRESULT len = ::SendMessageW(ctl, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (len < 0) continue;
+        std::vector<wchar_t> buf(static_cast<size_t>(len) + 1, L'\0');
+        ::SendMessageW(ctl, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
+        if (want == buf.data()) return "index " + std::to_string(i);
+      }
+      return "index -1";
+    }
+    const LRESULT sel = ::SendMessageW(ctl, CB_GETCURSEL, 0, 0);
+    std::wstring item;
+    if (sel >= 0) {
+      const LRESULT len = ::SendMessageW(ctl, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0);
+      if (len >= 0) {
+        std::vector<wchar_t> buf(static_cast<size_t>(len) + 1, L'\0');
+        ::SendMessageW(ctl, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buf.data()));
+        item = buf.data();
+      }
+    }
+    return "cursel " + std::to_string(sel) + " " + Escape(item);
+  }
+  if (cmd == "type") {
+    for (wchar_t c : Widen(arg)) ::PostMessageW(ctl, WM_CHAR, c, 1);
+    // Answer once the control has taken the characters.
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(ctl, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+    return "ok";
+  }
+  if (cmd == "settext") {
+    const std::wstring text = Widen(arg);
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                          SMTO_ABORTIFHUNG, 3000, &ignored);
+    return "ok";
+  }
+  return "error unknown command";
+}
+
+}  // namespace
+
+int main() {
+  char buf[4096];
+  Answer("READY");
+  while (std::fgets(buf, sizeof buf, stdin)) {
+    std::string line(buf);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line == "quit") break;
+    Answer(Handle(line));
+  }
+  return 0;
+}

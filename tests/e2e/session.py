@@ -1,0 +1,357 @@
+"""One run of the real installer under Wine, driven from outside.
+
+A Session owns everything it starts and stops all of it, by process group,
+on exit: a private Xvfb display, a Wine prefix copied from the harness's
+template (with its hooks: test CAs, trusted publisher), the vendor service
+(tests/servers/vendor_service.py) and any other peers, the installer, and
+the driver (driver/ui_driver.cpp) that acts on the installer's windows the
+way a user's input reaches them. Every wait is bounded.
+"""
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.environ.get("NI_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
+sys.path.insert(0, os.path.join(SRC, "tests", "servers"))
+import peer_common  # noqa: E402
+
+POLICY = r"HKLM\SOFTWARE\Policies\Korvan\NetInstaller"
+PROFILE = r"HKCU\Software\Korvan\Korvan Tessaro"
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_ready(p, what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        r, _, _ = select.select([p.stdout], [], [], 0.2)
+        if r:
+            line = p.stdout.readline()
+            if not line:
+                break
+            if line.strip().startswith("READY"):
+                return line.strip()
+        elif p.poll() is not None:
+            break
+    raise Failure(f"{what} did not become ready")
+
+
+class Session:
+    def __init__(self, name, address, build=None, full_fonts=False, dpi=None, log=print,
+                 display=None, prefix=None, attach=False):
+        """attach: use an existing prefix and display as they are (the demo's);
+        nothing is set up there and the prefix is kept."""
+        self.name = name
+        self.address = address
+        self.build = os.path.abspath(build or os.environ["NI_BUILD_DIR"])
+        self.work = os.path.join(self.build, "e2e", name)
+        # The prefix hooks take the build tree from the prefix's folder.
+        self.prefix = prefix or os.path.join(self.build, f"e2e-prefix-{name}")
+        self.attach = attach
+        self.logdir = os.path.join(self.work, "log")
+        self.full_fonts = full_fonts
+        self.dpi = dpi
+        self.log = log
+        self.procs = []
+        self.installer = None
+        self.driver = None
+        self.display = display
+        self.own_display = display is None
+        self.env = None
+
+    # ---------------------------------------------------------------- set-up
+    def __enter__(self):
+        try:
+            self._setup()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _setup(self):
+        if not self.attach:
+            shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.logdir, exist_ok=True)
+        env = dict(os.environ)
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                   NI_BUILD_DIR=self.build, NI_LOG_DIR=self.logdir)
+        env.pop("DISPLAY", None)
+        if self.full_fonts:
+            env["NI_FULL_FONTS"] = "1"
+        self.env = env
+        if self.attach:
+            env["DISPLAY"] = self.display
+            return
+        t0 = time.monotonic()
+        self._run(["bash", os.path.join(SRC, "tests/harness/prefix.sh"), "setup", self.prefix], 300)
+        self.log(f"prefix ready in {time.monotonic() - t0:.1f} s")
+        if self.own_display:
+            self._start_xvfb()
+        env["DISPLAY"] = self.display
+        for view in ("64", "32"):
+            for value in ("VersionServiceHost", "BannerServiceHost"):
+                self.reg_add(POLICY, value, "REG_SZ", self.address, view)
+        if self.dpi:
+            self.reg_add(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(self.dpi))
+        self.settle()
+
+    def settle(self):
+        """Lets the prefix's wineserver end, so that the installer's start is
+        the session's first (the prefix's services start again with it)."""
+        self._run(["timeout", "60", "wineserver", "-w"], 70, check=False)
+
+    def _run(self, argv, seconds, check=True):
+        # Output goes to files, not pipes: the wineserver a command starts
+        # inherits them and outlives the command.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            r = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                               stderr=err, timeout=seconds, start_new_session=True)
+            out.seek(0)
+            err.seek(0)
+            r.stdout = out.read().decode("utf-8", "replace")
+            r.stderr = err.read().decode("utf-8", "replace")
+        if check and r.returncode != 0:
+            raise Failure(f"{' '.join(argv)}: exit {r.returncode}: {r.stderr.strip()[-400:]}")
+        return r
+
+    def _start_xvfb(self):
+        r, w = os.pipe()
+        p = subprocess.Popen(["timeout", "600", "Xvfb", "-displayfd", str(w), "-screen", "0",
+                              "1280x1024x24", "-nolisten", "tcp"], pass_fds=(w,),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True)
+        os.close(w)
+        self.procs.append(p)
+        ready, _, _ = select.select([r], [], [], 20)
+        num = os.read(r, 32).decode().strip() if ready else ""
+        os.close(r)
+        if not num:
+            raise Failure("Xvfb did not start")
+        self.display = ":" + num
+        subprocess.run(["timeout", "10", "xsetroot", "-display", self.display, "-solid", "#3a4a5c"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def reg_add(self, key, value, kind, data, view=None):
+        argv = ["timeout", "60", "wine", "reg", "add", key, "/v", value, "/t", kind, "/d", data, "/f"]
+        if view:
+            argv.append(f"/reg:{view}")
+        self._run(argv, 70)
+
+    def reg_add_key(self, key, view=None):
+        argv = ["timeout", "60", "wine", "reg", "add", key, "/f"]
+        if view:
+            argv.append(f"/reg:{view}")
+        self._run(argv, 70)
+        self.settle()
+
+    def reg_delete_key(self, key, view=None):
+        argv = ["timeout", "60", "wine", "reg", "delete", key, "/f"]
+        if view:
+            argv.append(f"/reg:{view}")
+        self._run(argv, 70, check=False)
+
+    def reg_query(self, key, value, view=None):
+        """The value's data as reg prints it, or None when it is missing."""
+        argv = ["timeout", "60", "wine", "reg", "query", key, "/v", value]
+        if view:
+            argv.append(f"/reg:{view}")
+        r = self._run(argv, 70, check=False)
+        if r.returncode != 0:
+            return None
+        for line in r.stdout.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) >= 2 and parts[0].lower() == value.lower() and parts[1].startswith("REG_"):
+                return parts[2] if len(parts) > 2 else ""
+        return None
+
+    def drive_c(self, *parts):
+        return os.path.join(self.prefix, "drive_c", *parts)
+
+    # --------------------------------------------------------------- servers
+    def start_server(self, script, *args):
+        argv = [sys.executable, os.path.join(SRC, "tests", "servers", script), *args]
+        p = subprocess.Popen(argv, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                             env=self.env, start_new_session=True, text=True)
+        self.procs.append(p)
+        self.log(wait_ready(p, script))
+        return p
+
+    def start_vendor(self, package, *args):
+        return self.start_server("vendor_service.py", "--host", self.address, "--port", "80",
+                                 "--package", package, "--lifetime", "280",
+                                 "--log-dir", self.logdir, *args)
+
+    def vendor_requests(self, method="POST"):
+        path = os.path.join(self.logdir, "vendor_service.log")
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as f:
+            rows = [json.loads(line) for line in f if line.strip()]
+        return [r for r in rows if r.get("method") == method]
+
+    # ------------------------------------------------------------ installer
+    def start_installer(self, exe=None, args=()):
+        exe = exe or os.environ["NI_INSTALLER"]
+        # Run from a copy in a download folder, as a user would.
+        downloads = self.drive_c("users", "Public", "Downloads")
+        os.makedirs(downloads, exist_ok=True)
+        local = os.path.join(downloads, os.path.basename(exe))
+        shutil.copyfile(exe, local)
+        self.installer = subprocess.Popen(["timeout", "280", "wine", local, *args], env=self.env,
+                                          stdin=subprocess.DEVNULL, start_new_session=True)
+        self.procs.append(self.installer)
+        self.driver = subprocess.Popen(["timeout", "290", "wine", os.environ["NI_DRIVER"]],
+                                       env=self.env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, start_new_session=True)
+        self.procs.append(self.driver)
+        line = self._read_driver(60)
+        if line != "READY":
+            raise Failure(f"driver did not start: {line!r}")
+
+    def _read_driver(self, seconds):
+        r, _, _ = select.select([self.driver.stdout], [], [], seconds)
+        if not r:
+            raise Failure("the driver did not answer in time")
+        line = self.driver.stdout.readline()
+        if not line:
+            raise Failure("the driver ended")
+        return line.decode("utf-8", "replace").rstrip("\r\n")
+
+    def ask(self, command, seconds=60):
+        self.driver.stdin.write((command + "\n").encode("utf-8"))
+        self.driver.stdin.flush()
+        return self._read_driver(seconds)
+
+    # ---- the user's view
+    def wait_wizard(self, caption, ms=60000):
+        a = self.ask(f"wait {ms} {caption}", ms / 1000 + 30)
+        if not a.startswith("ok"):
+            raise Failure(f"no window captioned {caption!r}: {a}")
+        return a
+
+    def page(self):
+        return self.ask("page").split(" ", 1)[1]
+
+    def wait_page(self, name, seconds=60):
+        deadline = time.monotonic() + seconds
+        seen = None
+        while time.monotonic() < deadline:
+            seen = self.page()
+            if seen == name:
+                return
+            time.sleep(0.2)
+        raise Failure(f"page {name!r} not shown within {seconds} s (showing {seen!r})")
+
+    def wait_until(self, what, predicate, seconds=60):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            v = predicate()
+            if v:
+                return v
+            time.sleep(0.2)
+        raise Failure(f"{what}: not within {seconds} s")
+
+    @staticmethod
+    def unescape(s):
+        out, i = [], 0
+        while i < len(s):
+            c = s[i]
+            if c == "\\" and i + 1 < len(s):
+                n = s[i + 1]
+                out.append({"n": "\n", "r": "\r"}.get(n, n))
+                i += 2
+                continue
+            out.append(c)
+            i += 1
+        return "".join(out)
+
+    def text(self, scope, cid):
+        a = self.ask(f"text {scope} {cid}")
+        if not a.startswith("text"):
+            raise Failure(f"no control {cid} in {scope}: {a}")
+        return self.unescape(a[5:])
+
+    def texts(self, scope="W"):
+        a = self.ask(f"texts {scope}")
+        return a[6:] if a.startswith("texts") else ""
+
+    def state(self, scope, cid):
+        a = self.ask(f"state {scope} {cid}")
+        if not a.startswith("state"):
+            raise Failure(f"no control {cid} in {scope}: {a}")
+        return dict(kv.split("=") for kv in a.split()[1:])
+
+    def press(self, scope, cid):
+        a = self.ask(f"click {scope} {cid}")
+        if a != "ok":
+            raise Failure(f"cannot press {cid} in {scope}: {a}")
+
+    def box(self, seconds=30):
+        a = self.ask(f"box {int(seconds * 1000)}", seconds + 30)
+        if not a.startswith("ok"):
+            raise Failure(f"no box within {seconds} s")
+        return self.unescape(a.split(" ", 2)[2] if a.count(" ") >= 2 else "")
+
+    def no_box(self, seconds):
+        a = self.ask(f"box {int(seconds * 1000)}", seconds + 30)
+        return not a.startswith("ok")
+
+    def box_gone(self, seconds=30):
+        return self.ask(f"boxgone {int(seconds * 1000)}", seconds + 30) == "ok"
+
+    def wizard_gone(self, seconds=60):
+        return self.ask(f"gone {int(seconds * 1000)}", seconds + 30) == "ok"
+
+    def installer_exit(self, seconds=60):
+        try:
+            return self.installer.wait(seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the installer did not exit within {seconds} s")
+
+    def rect(self, scope="W"):
+        a = self.ask(f"rect {scope}")
+        if not a.startswith("rect"):
+            return None
+        return tuple(int(v) for v in a.split()[1:])
+
+    def screenshot(self, path, scope="W"):
+        r = self.rect(scope)
+        if not r:
+            raise Failure(f"no window to photograph for {path}")
+        x, y, w, h = r
+        subprocess.run(["timeout", "30", "import", "-display", self.display, "-window", "root",
+                        "-crop", f"{w}x{h}+{x}+{y}", "+repage", path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+
+    # -------------------------------------------------------------- closing
+    def close(self):
+        if self.driver and self.driver.poll() is None:
+            try:
+                self.driver.stdin.write(b"quit\n")
+                self.driver.stdin.flush()
+                self.driver.wait(5)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                peer_common.stop_group(p)
+        if self.env and not self.attach:
+            subprocess.run(["timeout", "30", "wineserver", "-k"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["timeout", "30", "wineserver", "-w"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not self.attach and os.environ.get("NI_E2E_KEEP") != "1":
+            shutil.rmtree(self.prefix, ignore_errors=True)

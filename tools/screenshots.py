@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""screenshots.py <build dir> <out dir> [--dpi 96,144] [--languages ...]
+
+Screenshots of every page of the real installer in English, Deutsch,
+Русский, ไทย, 简体中文 and 한국어, at 96 and 144 DPI (the prefix's
+HKCU\\Control Panel\\Desktop LogPixels), written as <lang>-<dpi>-<n>-<page>.png.
+Each run has its own prefix with the fonts of a Windows that shows every
+language (NI_FULL_FONTS), its own Xvfb and vendor service (127.0.0.168-179),
+and installs the signed test package; everything is bounded and stopped.
+Run it inside a private network namespace, as the tests are.
+"""
+import argparse
+import concurrent.futures
+import os
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+src = os.path.dirname(here)
+sys.path.insert(0, os.path.join(src, "tests", "e2e"))
+from session import Failure, Session  # noqa: E402
+from walk import walk  # noqa: E402
+
+LANGUAGES = [("en", None), ("de", "Deutsch"), ("ru", "Русский"), ("th", "ไทย"),
+             ("zh", "简体中文"), ("ko", "한국어")]
+
+
+def one(build, out, tag, language, dpi, address):
+    lines = []
+    try:
+        with Session(f"shots-{tag}-{dpi}", address, build=build, full_fonts=True,
+                     dpi=None if dpi == 96 else dpi, log=lines.append) as s:
+            s.start_vendor(os.path.join(build, "tests", "packages", "valid.msi"),
+                           "--package-mode", "slow", "--slow-delay", "0.7")
+            s.start_installer()
+            walk(s, out, f"{tag}-{dpi}", language, log=lines.append)
+            s.installer_exit(60)
+        return f"{tag}-{dpi}: ok\n  " + "\n  ".join(lines)
+    except Failure as e:
+        return f"{tag}-{dpi}: FAILED: {e}\n  " + "\n  ".join(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("out")
+    ap.add_argument("--dpi", default="96,144")
+    ap.add_argument("--languages", default=",".join(t for t, _ in LANGUAGES))
+    ap.add_argument("--jobs", type=int, default=4)
+    a = ap.parse_args()
+    build = os.path.abspath(a.build)
+    os.environ.setdefault("NI_INSTALLER", os.path.join(build, "app", "KorvanTessaro5Setup.exe"))
+    os.environ.setdefault("NI_DRIVER", os.path.join(build, "tests", "e2e", "ui_driver.exe"))
+    out = os.path.abspath(a.out)
+    wanted = a.languages.split(",")
+    runs = [(t, n, int(d)) for t, n in LANGUAGES if t in wanted for d in a.dpi.split(",")]
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        futures = [pool.submit(one, build, out, t, n, d, f"127.0.0.{168 + i}")
+                   for i, (t, n, d) in enumerate(runs)]
+        for f in futures:
+            text = f.result()
+            failed += "FAILED" in text.splitlines()[0]
+            print(text, flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
