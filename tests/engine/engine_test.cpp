@@ -495,6 +495,30 @@ TEST(EngineRun, CompleteRunInstallsIntoTheChosenFolder) {
 // The run's folder is new, protected, and not where a user can plant a link:
 // the links planted at the old fixed names (tests/engine/plant_links.py) and
 // what they point to stay as they were.
+// A per-user value names no host: only machine policy is read.
+TEST(EngineRun, UserPolicyValuesAreIgnored) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Policies\\Korvan\\NetInstaller", 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            0);
+  const wchar_t elsewhere[] = L"127.0.0.109";
+  RegSetValueExW(key, L"VersionServiceHost", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere),
+                 sizeof(elsewhere));
+  RegCloseKey(key);
+  ConfigureReply("{\"version\": \"5.0.0.0\"}");
+  LogMark mark;
+  {
+    DriverEngine engine;
+    ScriptedHandler handler(&engine);
+    engine.SetEventHandler(&handler);
+    EXPECT_EQ(engine.Run(nullptr), INST_E_SAME_VERSION);
+    EXPECT_EQ(std::wstring(engine.EngineConfig().versionServiceHost), L"127.0.0.90");
+    EXPECT_EQ(std::wstring(engine.EngineConfig().trustedPublisher), L"Korvan Test Publisher");
+  }
+  EXPECT_EQ(mark.Posts().size(), 1u);
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"SOFTWARE\\Policies\\Korvan\\NetInstaller");
+}
+
 TEST(EngineRun, PlantedLinksAreNotFollowed) {
   ConfigureReply("{\"version\": \"5.0.0.0\"}");
   std::wstring folder;
