@@ -15,6 +15,7 @@
 #include "engine/net_installer.h"
 #include "engine/package_signature.h"
 #include "engine/states.h"
+#include "sys/latebind.h"
 #include "tests/engine/test_support.h"
 #include "version/records.h"
 
@@ -114,19 +115,14 @@ void SetInstalledVersion(const wchar_t* version) {
 // that each complete run installs anew.
 void Uninstall(const char* package) {
   const char* dir = std::getenv("NI_BUILD_DIR");
-  std::wstring cmd = L"msiexec /x \"Z:";
-  for (const char* p = dir ? dir : ""; *p; ++p) cmd += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  cmd += L"\\tests\\packages\\";
-  for (const char* p = package; *p; ++p) cmd += static_cast<wchar_t>(*p);
-  cmd += L"\" /qn";
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return;
-  WaitForSingleObject(pi.hProcess, 60000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  std::wstring path = L"Z:";
+  for (const char* p = dir ? dir : ""; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  path += L"\\tests\\packages\\";
+  for (const char* p = package; *p; ++p) path += static_cast<wchar_t>(*p);
+  // In this process: a child installer process would outlive a time-out.
+  INSTALLUILEVEL before = sys::late::MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
+  sys::late::MsiInstallProductW(path.c_str(), L"REMOVE=ALL");
+  sys::late::MsiSetInternalUI(before, nullptr);
 }
 
 // ---- the engine under test ----
