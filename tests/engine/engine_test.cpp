@@ -461,6 +461,26 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineScenario,
 
 // ---- whole runs ----
 
+// The VALUE of the NODE named `name` in a settings file's text ("" when none).
+std::string NodeValue(const std::string& text, const std::string& name) {
+  size_t at = text.find("NAME=\"" + name + "\"");
+  if (at == std::string::npos) return "";
+  size_t end = text.find('>', at);
+  size_t value = text.find("VALUE=\"", at);
+  if (value == std::string::npos || value > end) return "";
+  value += 7;
+  return text.substr(value, text.find('"', value) - value);
+}
+
+std::string ReadText(const std::wstring& path) {
+  std::string text;
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return text;
+  for (int c; (c = fgetc(f)) != EOF;) text += static_cast<char>(c);
+  fclose(f);
+  return text;
+}
+
 TEST(EngineRun, CompleteRunInstallsIntoTheChosenFolder) {
   Uninstall("valid.msi");
   ConfigureReply("{" + Link(kValid) + "}");
@@ -482,7 +502,10 @@ TEST(EngineRun, CompleteRunInstallsIntoTheChosenFolder) {
     folder = handler.tempFolderSeen;
   }
   EXPECT_TRUE(Exists(target + L"\\readme.txt"));
-  EXPECT_TRUE(Exists(target + L"\\admin.cfg"));
+  // The configuration the package received carries the chosen values.
+  const std::string cfg = ReadText(target + L"\\admin.cfg");
+  EXPECT_EQ(NodeValue(cfg, "CloudEnabled"), "1") << cfg;
+  EXPECT_EQ(NodeValue(cfg, "ScanUnwantedApp"), "0") << cfg;
   EXPECT_FALSE(folder.empty());
   EXPECT_FALSE(Exists(folder));
   Uninstall("valid.msi");
