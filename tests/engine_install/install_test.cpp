@@ -6,9 +6,10 @@
 // keep the installer from running at all. Each installed package is removed
 // again.
 //
-// 1602 (the user ended the installation) cannot be produced here: Wine's
-// installer ignores the handler's cancel answer and completes. The mapping
-// and the handler's answer are shown in engine_install_parsing.
+// Wine's installer ignores the handler's cancel answer and completes, so the
+// user's end of an installation (1602) comes here from a package whose
+// custom action returns it; the handler's cancel answer itself is shown in
+// engine_install_parsing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,9 +74,10 @@ class InstallRun : public ::testing::Test {
   }
   // The package as the download leaves it, held open by the signature check
   // with write and delete sharing denied.
-  void Place(const wchar_t* variant) {
+  void Place(const wchar_t* variant, std::wstring from = std::wstring()) {
+    if (from.empty()) from = PackagesDir() + variant + L".msi";
     std::wstring to = folder_ + L"ko_" + variant + L".msi";
-    ASSERT_TRUE(CopyFileW((PackagesDir() + variant + L".msi").c_str(), to.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE));
     lock_.Reset(CreateFileW(to.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr));
     ASSERT_TRUE(lock_.IsValid());
@@ -83,8 +85,8 @@ class InstallRun : public ::testing::Test {
   }
   bool Execute() {
     bool ok = CStateInstall::Instance()->Execute(&engine_);
-    if (engine_.InstallFailStep() == 0 && engine_.InstallError() != 1603 &&
-        engine_.InstallError() != 1619)
+    if (engine_.InstallFailStep() == 0 && engine_.InstallError() != 1602 &&
+        engine_.InstallError() != 1603 && engine_.InstallError() != 1619)
       installed_ = engine_.PackagePath();
     return ok;
   }
@@ -188,6 +190,18 @@ TEST_F(InstallRun, FailingPackageEndsWithTen) {
   EXPECT_TRUE(handler_.errors.empty()) << "Wine sends the text elsewhere (see above)";
   EXPECT_EQ(handler_.reboots, 0);
   EXPECT_EQ(Recorded(L"Variant"), L"<no key>") << "rolled back";
+}
+
+TEST_F(InstallRun, UserExitEndsWithCancelled) {
+  Place(L"userexit", installtest::WinPath(std::getenv("NI_BUILD_DIR")) +
+                         L"\\tests\\engine_install\\userexit.msi");
+  EXPECT_FALSE(Execute());
+  EXPECT_EQ(engine_.InstallFailStep(), static_cast<uint32_t>(engine::InstallStep::Ran));
+  EXPECT_EQ(engine_.InstallError(), 1602u) << handler_.log;
+  EXPECT_EQ(engine_.GetResult(), INST_E_CANCELLED);
+  EXPECT_EQ(engine_.GetState()->GetId(), STATE_PREPARE) << "no transition";
+  EXPECT_NE(handler_.log.find("NiUserExit"), std::string::npos) << "the installer ran";
+  EXPECT_EQ(handler_.reboots, 0);
 }
 
 TEST_F(InstallRun, RefusalsKeepTheInstallerFromRunning) {
