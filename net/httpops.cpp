@@ -44,6 +44,7 @@ int RunOperationImpl(bool post, const HttpEndpoint* ep, const HttpCredentials* c
   // succeeds hands it to the caller, everything else frees it here.
   std::unique_ptr<HttpStream> stream(new (std::nothrow) HttpStream());
   if (!transport || !stream) return HTTP_E_NO_MEMORY;
+  Tls(*transport).SetReuse(ep->tlsReuse);
   HttpResponseHead* response = &stream->head;
 
   if (post && !query.empty()) return HTTP_E_INVALID;

@@ -1,5 +1,7 @@
 #include "net/ssllayer.h"
 
+#include "net/tls_reuse.h"
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -296,7 +298,12 @@ SECURITY_STATUS CSslLayer::Finish() {
   PCCERT_CONTEXT cert = nullptr;
   if (sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK || !cert)
     return SEC_E_CERT_UNKNOWN;
-  s = CheckCertificate(cert);
+  // The same leaf already checked in full for this host by an earlier
+  // connection of the process needs no second chain.
+  const uint64_t now = ::GetTickCount();
+  const bool known = reuse_ && reuse_->Verified(cert->pbCertEncoded, cert->cbCertEncoded, host_, now);
+  s = known ? SEC_E_OK : CheckCertificate(cert);
+  if (!known && s == SEC_E_OK && reuse_) reuse_->RememberVerified(cert->pbCertEncoded, cert->cbCertEncoded, host_, now);
   sspi::CertFreeCertificateContext(cert);
   if (s != SEC_E_OK) {
     // Nothing produced for a peer we do not trust may leave.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "net/tls_reuse.h"
 #include "sys/text.h"
 
 namespace net {
@@ -49,7 +50,15 @@ int CTransportSSL::StartTls() {
   }
   layer_.reset(layer);
   layer_->SetServerName(serverName_.c_str());
-  if (layer_->CreateCredential(SSL_PROTO_CLIENT_DEFAULT) != 0 ||
+  layer_->SetReuse(reuse_);
+  int made;
+  if (reuse_) {
+    std::shared_ptr<CSslCredential> shared = reuse_->Credential(SSL_PROTO_CLIENT_DEFAULT);
+    made = shared ? layer_->AttachClientCredential(std::move(shared)) : SSL_E_INIT;
+  } else {
+    made = layer_->CreateCredential(SSL_PROTO_CLIENT_DEFAULT);
+  }
+  if (made != 0 ||
       layer_->HandshakeStep(nullptr, 0) != SEC_I_CONTINUE_NEEDED) {
     // A connection that was meant to be private never carries plain text.
     Close();

@@ -14,11 +14,13 @@ class CTransportSSL : public CTransport {
  public:
   // Handshake tokens and records leave in pieces of this size.
   static constexpr int kSendPiece = 2048;
-  // Raw reads take at most this much, straight into the layer's buffer, and
-  // every whole record in it is decrypted in one go (decrypted data waits in
-  // the layer, so one-byte line reads are served from memory). Under Wine a
-  // receive costs far more than the bytes it moves: 2 KiB pieces through
-  // the plain read-ahead gave ~? MB/s over TLS on loopback, 1 MiB ~? MB/s.
+  // Raw reads take at most this much, straight into the layer's buffer (not
+  // through the plain read-ahead), and every whole record in it is decrypted
+  // in one go; decrypted data waits in the layer, so one-byte line reads are
+  // served from memory. Measured under Wine 8 (256 MiB on loopback): the
+  // provider's decryption costs ~14 ms CPU per MB whatever the read size, so
+  // 2 KiB, 64 KiB and 1 MiB reads all give 50-65 MB/s; 1 MiB reads only add
+  // 4 MiB of working set and slow short downloads, 64 KiB keeps both low.
   static constexpr int kReadPiece = 65536;
 
   CTransportSSL() noexcept = default;
@@ -39,6 +41,10 @@ class CTransportSSL : public CTransport {
   // (the transport is closed then).
   bool CompleteHandshake();
 
+  // Credential and checks shared with the process's other connections (null:
+  // this connection makes its own). Borrowed: its owner outlives the transport.
+  void SetReuse(CTlsReuse* reuse) noexcept { reuse_ = reuse; }
+
   int TlsMode() const noexcept { return tlsMode_; }
   CSslLayer* Layer() noexcept { return layer_.get(); }
   const std::wstring& ServerName() const noexcept { return serverName_; }
@@ -53,6 +59,7 @@ class CTransportSSL : public CTransport {
   int tlsMode_ = 0;
   std::unique_ptr<CSslLayer> layer_;
   std::wstring serverName_;
+  CTlsReuse* reuse_ = nullptr;  // borrowed, see SetReuse
 };
 
 }  // namespace net

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/httpops.h"
+#include "net/tls_reuse.h"
 #include "tests/net/test_support.h"
 
 using namespace net;
@@ -35,6 +36,7 @@ struct Target {
   const wchar_t* proxyPassword = L"Secret-42";
   const wchar_t* user = nullptr;
   const wchar_t* password = nullptr;
+  CTlsReuse* reuse = nullptr;
 };
 
 // HttpOpen, every piece read, HttpClose; the first failure's code.
@@ -46,6 +48,7 @@ int Download(const Target& t, std::string* body) {
   e.secure = t.secure ? 1 : 0;
   e.proxyHost = t.proxy;
   e.proxyPort = t.proxyPort;
+  e.tlsReuse = t.reuse;
   HttpCredentials c;
   c.proxyUser = t.proxyUser;
   c.proxyPassword = t.proxyPassword;
@@ -121,6 +124,41 @@ INSTANTIATE_TEST_SUITE_P(
         OpsCase{"proxy_refuses", {kTlsHost, 4431, L"/bytes/5", true, kNtlm, 3999}, HTTP_E_PROXY_CONNECT, 0},
         OpsCase{"proxy_port_zero", {kTlsHost, 8080, L"/bytes/5", false, kNtlm, 0}, HTTP_E_PROXY_CONNECT, 0}),
     [](const ::testing::TestParamInfo<OpsCase>& i) { return std::string(i.param.name); });
+
+// Operations sharing one CTlsReuse: one credential for all, and a server's
+// certificate checked in full once; a different certificate (wrong name,
+// expired, untrusted) is never answered from memory. Each row: the result,
+// the body, and the checks answered from memory so far.
+TEST(SecureOps, TlsWorkSharedAcrossOperations) {
+  CTlsReuse reuse;
+  struct Step {
+    const char* name;
+    Target target;
+    int rc;
+    size_t size;
+    unsigned hits;
+  } steps[] = {
+      {"first_full_check", {kTlsHost, 4431, L"/bytes/70000", true}, 0, 70000, 0},
+      {"second_from_memory", {kTlsHost, 4431, L"/bytes/70001", true}, 0, 70001, 1},
+      {"other_name_checked", {kTlsHost, 4432, L"/bytes/5", true}, HTTP_E_SEND, 0, 1},
+      {"expired_checked", {kTlsHost, 4433, L"/bytes/5", true}, HTTP_E_SEND, 0, 1},
+      {"untrusted_checked", {kTlsHost, 4434, L"/bytes/5", true}, HTTP_E_SEND, 0, 1},
+      {"through_tunnel_from_memory", {kTlsHost, 4431, L"/bytes/40000", true, kSquid, 3128}, 0, 40000, 2},
+      {"third_from_memory", {kTlsHost, 4431, L"/chunked/70001", true}, 0, 70001, 3},
+  };
+  std::shared_ptr<CSslCredential> first = reuse.Credential(SSL_PROTO_CLIENT_DEFAULT);
+  ASSERT_TRUE(first && first->Acquired());
+  for (Step& st : steps) {
+    st.target.reuse = &reuse;
+    std::string body;
+    EXPECT_EQ(Download(st.target, &body), st.rc) << st.name;
+    EXPECT_EQ(body.size(), st.size) << st.name;
+    EXPECT_TRUE(body == Pattern(st.size)) << st.name;
+    EXPECT_EQ(reuse.Hits(), st.hits) << st.name;
+  }
+  // Every connection used the one credential.
+  EXPECT_EQ(reuse.Credential(SSL_PROTO_CLIENT_DEFAULT), first);
+}
 
 TEST(SecureOps, NtlmProxyConnectionReusedWithoutAnswer) {
   // The redirect keeps the proxy connection (both targets http): the second

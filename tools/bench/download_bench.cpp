@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "net/httpops.h"
+#include "net/tls_reuse.h"
 #include "sys/handle.h"
 
 namespace {
@@ -109,10 +110,12 @@ struct DownloadArgs {
   unsigned port;
   unsigned long long size;
   const char* file;
+  // Ours: what the process's connections share (the engine keeps one too).
+  net::CTlsReuse* reuse;
 };
 
-// Ours, as the engine runs it: Winsock started once for the process, then
-// one HttpOpen/HttpRead/HttpClose per download.
+// Ours, as the engine runs it: Winsock started and the TLS reuse made once
+// for the process, then one HttpOpen/HttpRead/HttpClose per download.
 int DownloadOurs(const DownloadArgs& a, const std::string& path, char* buf, HANDLE out,
                  unsigned long long* total) {
   std::wstring whost(a.host, a.host + strlen(a.host));
@@ -122,6 +125,7 @@ int DownloadOurs(const DownloadArgs& a, const std::string& path, char* buf, HAND
   e.port = a.port;
   e.path = wpath.c_str();
   e.secure = a.scheme->secure;
+  e.tlsReuse = a.reuse;
   net::HttpStream* s = nullptr;
   int rc = net::HttpOpen(&e, nullptr, nullptr, &s);
   if (rc != 0) return rc;
@@ -178,7 +182,9 @@ bool DownloadOnce(const DownloadArgs& a, char* buf) {
 
 // Downloads in this process, repeated so that short ones add up to figures
 // the process timers can resolve; prints "RESULT bytes seconds cpu peak".
-int RunOne(const DownloadArgs& a) {
+int RunOne(DownloadArgs a) {
+  net::CTlsReuse reuse;
+  a.reuse = &reuse;
   const int repeat = a.size < (16ull << 20) ? 20 : 1;
   std::unique_ptr<char[]> buf(new char[a.client->readSize]);
   WSADATA wsa;
@@ -308,7 +314,7 @@ void PrintRatio(const char* label, const char* against, const Figures& ours, con
 
 int main(int argc, char** argv) {
   if (argc >= 8 && strcmp(argv[1], "--one") == 0) {
-    DownloadArgs a;
+    DownloadArgs a = {};
     a.scheme = FindScheme(argv[2]);
     a.client = FindClient(argv[3]);
     if (!a.scheme || !a.client) return 2;
