@@ -20,6 +20,7 @@ path says otherwise):
   /redirect?URL   302 with Location URL
   /basic-close/N  401 (Basic) and close until the right credentials come, then N bytes
   /echo           the request head as the body
+  /proxy-auth     407 with a Basic proxy challenge (an origin posing as the proxy)
   /stream/N       N body bytes made and sent a megabyte at a time (benchmarks)
 Every request head is appended to the log file (default $NI_LOG_DIR/tls_server.log).
 The certificates are read from $NI_BUILD_DIR/testca (made by tls_ca.sh if missing).
@@ -211,6 +212,8 @@ def respond(conn, head, rest):
             return False, b""
         body = body_bytes(arg)
         conn.send(head_for("200 OK", "", len(body)) + body)
+    elif verb == "proxy-auth":
+        conn.send(head_for("407 Proxy Authentication Required", 'Proxy-Authenticate: Basic realm="origin"\r\n', 0))
     elif verb == "redirect":
         conn.send(head_for("302 Found", "Location: %s\r\n" % query, 0))
     elif verb == "echo":
