@@ -37,6 +37,11 @@ class CTransportSSL : public CTransport {
   bool CompleteHandshake();
 
   int TlsMode() const noexcept { return tlsMode_; }
+  // The layer's handshake status when it was last dropped (a rejected
+  // certificate's CERT_E_* or the SSPI error, SEC_E_OK when the handshake had
+  // completed), kept beside the plain code the failure gave;
+  // CSslLayer::STATUS_NONE before any TLS connection.
+  long LastStatus() const noexcept { return lastStatus_; }
   CSslLayer* Layer() noexcept { return layer_.get(); }
   const std::wstring& ServerName() const noexcept { return serverName_; }
 
@@ -45,11 +50,15 @@ class CTransportSSL : public CTransport {
   bool SendPending();
   // One raw read appended to the layer's buffer b; 0 or the plain code.
   int ReceiveRaw(int b, bool wait);
-  void DropLayer() noexcept { layer_.reset(); }
+  void DropLayer() noexcept {
+    if (layer_) lastStatus_ = layer_->Status();
+    layer_.reset();
+  }
 
   int tlsMode_ = 0;
   std::unique_ptr<CSslLayer> layer_;
   std::wstring serverName_;
+  long lastStatus_ = CSslLayer::STATUS_NONE;
 };
 
 }  // namespace net

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpsCase{"https_split_records", {kTlsHost, 4431, L"/split/30000", true}, 0, 30000},
         OpsCase{"https_cert_other_host", {kTlsHost, 4432, L"/bytes/5", true}, HTTP_E_SEND, 0},
         OpsCase{"https_truncated_handshake", {kTlsHost, 4437, L"/bytes/5", true}, HTTP_E_SEND, 0},
-        OpsCase{"https_alert_mid_body", {kTlsHost, 4431, L"/alert/5000", true}, HTTP_E_RECEIVE, 0},
+        OpsCase{"https_alert_mid_body", {kTlsHost, 4431, L"/alert/5000", true}, HTTP_E_TRUNCATED, 0},
         OpsCase{"https_garbage_record", {kTlsHost, 4431, L"/garbage", true}, HTTP_E_RECEIVE, 0},
         OpsCase{"http_to_https_same_host",
                 {kTlsHost, 8080, L"/redirect?https://127.0.0.44:4431/bytes/77", false}, 0, 77},

@@ -17,6 +17,8 @@ path says otherwise):
   /garbage        head, then a record of random bytes
   /alert/N        Content-Length N, a tenth of it, then a closing alert
   /cut/N          Content-Length N, a tenth of it, then TCP close without alert
+  /eof-alert/N    no length: N bytes, then a closing alert (the body's proper end)
+  /eof-cut/N      no length: N bytes, then TCP close without alert
   /redirect?URL   302 with Location URL
   /basic-close/N  401 (Basic) and close until the right credentials come, then N bytes
   /echo           the request head as the body
@@ -202,6 +204,18 @@ def respond(conn, head, rest):
             conn.flush()
             time.sleep(0.5)
         return False, b""
+    elif verb in ("eof-alert", "eof-cut"):
+        keep = False
+        conn.send(head_for("200 OK", "") + body_bytes(arg))
+        time.sleep(0.05)
+        if verb == "eof-alert":
+            try:
+                conn.tls.unwrap()
+            except ssl.SSLWantReadError:
+                pass
+            conn.flush()
+            time.sleep(0.5)
+        return False, b""
     elif verb == "basic-close":
         # Asks for Basic credentials and hangs up with the challenge, so that
         # a client behind a proxy has to open its tunnel again.
@@ -276,7 +290,16 @@ def make_ctx(certdir, name):
     ctx.minimum_version = ssl.TLSVersion.TLSv1_2
     ctx.maximum_version = ssl.TLSVersion.TLSv1_2
     key = name[:-5] if name.endswith("-full") else name
-    ctx.load_cert_chain(os.path.join(certdir, name + ".pem"), os.path.join(certdir, key + ".key"))
+    cert = os.path.join(certdir, name + ".pem")
+    if name == "untrusted":
+        # The leaf with its (untrusted) root, so that the client sees a whole
+        # chain ending at a root it does not trust, not a chain cut short.
+        cert = os.path.join(os.environ.get("NI_LOG_DIR", certdir), "untrusted-with-root.%d.pem" % os.getpid())
+        with open(cert, "wb") as out:
+            for part in ("untrusted.pem", "otherca.pem"):
+                with open(os.path.join(certdir, part), "rb") as f:
+                    out.write(f.read())
+    ctx.load_cert_chain(cert, os.path.join(certdir, key + ".key"))
     return ctx
 
 
