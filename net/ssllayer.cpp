@@ -370,9 +370,13 @@ SECURITY_STATUS CSslLayer::DecryptPending() {
   while (cipher.GetLength()) {
     if (peerClosed_) return SEC_E_CONTEXT_EXPIRED;
     if (TlsRecordMalformed(cipher.GetData(), cipher.GetLength())) return SEC_E_DECRYPT_FAILURE;
-    if (!TlsRecordSize(cipher.GetData(), cipher.GetLength())) break;
+    const size_t record = TlsRecordSize(cipher.GetData(), cipher.GetLength());
+    if (!record) break;
     const uint8_t type = cipher.GetData()[0];
-    SecBuffer b[4] = {{static_cast<unsigned long>(cipher.GetLength()), SECBUFFER_DATA, cipher.GetData()},
+    // One record per call, however many wait behind it: Wine's provider
+    // allocates a block the size of the whole input for every call, which
+    // for a large read costs more than the decryption itself.
+    SecBuffer b[4] = {{static_cast<unsigned long>(record), SECBUFFER_DATA, cipher.GetData()},
                       {0, SECBUFFER_EMPTY, nullptr},
                       {0, SECBUFFER_EMPTY, nullptr},
                       {0, SECBUFFER_EMPTY, nullptr}};
@@ -402,8 +406,8 @@ SECURITY_STATUS CSslLayer::DecryptPending() {
     if (dataBuf && dataBuf->cbBuffer && plain.Append(dataBuf->pvBuffer, dataBuf->cbBuffer) < 0)
       return SEC_E_INSUFFICIENT_MEMORY;
     if (s == SEC_E_OK) decrypted = true;
-    size_t extra = extraBuf && extraBuf->cbBuffer <= cipher.GetLength() ? extraBuf->cbBuffer : 0;
-    cipher.Consume(cipher.GetLength() - extra);
+    size_t extra = extraBuf && extraBuf->cbBuffer <= record ? extraBuf->cbBuffer : 0;
+    cipher.Consume(record - extra);
     if (s == SEC_I_RENEGOTIATE) {
       s = Renegotiate();
       if (s != SEC_E_OK) return s;

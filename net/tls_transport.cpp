@@ -83,7 +83,7 @@ int CTransportSSL::ReceiveRaw(int b, bool wait) {
   }
   int n = 0;
   uint8_t* dst = buf.GetData() + buf.GetLength();
-  int r = wait ? CTransport::Receive(dst, kReadPiece, &n) : CTransport::ReceiveNow(dst, kReadPiece, &n);
+  int r = ReceiveDirect(dst, kReadPiece, &n, wait);
   // A failed read may have closed the transport, and with it the layer.
   if (r != 0) return r;
   if (!layer_) return HTTP_E_RECEIVE;

@@ -12,11 +12,14 @@ namespace net {
 
 class CTransportSSL : public CTransport {
  public:
-  // Handshake tokens and records leave in pieces of this size, and raw reads
-  // take at most this much, straight into the layer's buffer (decrypted data
-  // waits there, so one-byte line reads are served from memory).
+  // Handshake tokens and records leave in pieces of this size.
   static constexpr int kSendPiece = 2048;
-  static constexpr int kReadPiece = 2048;
+  // Raw reads take at most this much, straight into the layer's buffer, and
+  // every whole record in it is decrypted in one go (decrypted data waits in
+  // the layer, so one-byte line reads are served from memory). Under Wine a
+  // receive costs far more than the bytes it moves: 2 KiB pieces through
+  // the plain read-ahead gave ~? MB/s over TLS on loopback, 1 MiB ~? MB/s.
+  static constexpr int kReadPiece = 65536;
 
   CTransportSSL() noexcept = default;
   ~CTransportSSL() override;
