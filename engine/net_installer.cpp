@@ -5,6 +5,7 @@
 #include "engine/states.h"
 #include "engine/temp_folder.h"
 #include "sys/handle.h"
+#include "sys/latebind.h"
 #include "sys/text.h"
 
 namespace {
@@ -135,7 +136,7 @@ bool CNetInstaller::RemoveTempFiles() {
 
 bool CNetInstaller::QueryFreeDiskBytes(uint64_t* freeBytes) {
   ULARGE_INTEGER available, total, free;
-  if (!GetDiskFreeSpaceExW(L"C:\\", &available, &total, &free)) return false;
+  if (!sys::late::GetDiskFreeSpaceExW(L"C:\\", &available, &total, &free)) return false;
   *freeBytes = free.QuadPart;
   return true;
 }

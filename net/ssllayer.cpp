@@ -10,6 +10,13 @@ namespace net {
 namespace {
 
 constexpr size_t kPiece = 2048;
+// SECURITY_FLAG_IGNORE_REVOCATION of the HTTPS policy data.
+constexpr DWORD kPolicyIgnoresRevocation = 0x00000080;
+// The SSL policy itself must not fail a chain whose revocation is undecided.
+constexpr DWORD kIgnoreRevocationUnknown = CERT_CHAIN_POLICY_IGNORE_END_REV_UNKNOWN_FLAG |
+                                           CERT_CHAIN_POLICY_IGNORE_CTL_SIGNER_REV_UNKNOWN_FLAG |
+                                           CERT_CHAIN_POLICY_IGNORE_CA_REV_UNKNOWN_FLAG |
+                                           CERT_CHAIN_POLICY_IGNORE_ROOT_REV_UNKNOWN_FLAG;
 // The largest body a record may have: 2^14 bytes of data plus 2048 of expansion.
 constexpr size_t kMaxRecordBody = 16384 + 2048;
 constexpr unsigned long kContextFlags = ISC_REQ_STREAM | ISC_REQ_CONFIDENTIALITY | ISC_REQ_EXTENDED_ERROR |
@@ -168,33 +175,51 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   para.RequestedUsage.Usage.cUsageIdentifier = 1;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   PCCERT_CHAIN_CONTEXT chain = nullptr;
-  // The certificates the server sent beside its own are in the context's store.
-  if (!::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain) || !chain)
+  // The machine's chain engine: its roots are the machine's Root store, which
+  // a standard user cannot add to (the current user's engine also trusts the
+  // user's own roots, and this process runs elevated). Revocation is checked
+  // for every certificate but the root where the certificates say where to
+  // look; a revocation server that cannot be reached leaves the status
+  // "unknown" / "offline", which does not fail the check below (only a
+  // certificate known to be revoked does). The certificates the server sent
+  // beside its own are in the context's store.
+  const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
+  if (!sspi::CertGetCertificateChain(HCCE_LOCAL_MACHINE, cert, nullptr, cert->hCertStore, &para, flags, nullptr,
+                                     &chain) ||
+      !chain)
     return SEC_E_CERT_UNKNOWN;
 
   HTTPSPolicyCallbackData https{};
   https.cbStruct = sizeof(https);
   https.dwAuthType = AUTHTYPE_SERVER;
   https.pwszServerName = const_cast<wchar_t*>(host_.c_str());
+  // Measured under Wine: the SSL policy fails a chain whose revocation is
+  // undecided with CERT_E_REVOCATION_FAILURE whatever the policy flags say;
+  // only this check flag keeps it to the other checks. A certificate known
+  // to be revoked still fails below, through the chain's trust status.
+  https.fdwChecks = kPolicyIgnoresRevocation;
   CERT_CHAIN_POLICY_PARA policy{};
   policy.cbSize = sizeof(policy);
+  policy.dwFlags = kIgnoreRevocationUnknown;
   policy.pvExtraPolicyPara = &https;
   CERT_CHAIN_POLICY_STATUS result{};
   result.cbSize = sizeof(result);
   SECURITY_STATUS s = SEC_E_OK;
-  if (!::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result)) {
+  if (!sspi::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result)) {
     s = SEC_E_CERT_UNKNOWN;
   } else if (result.dwError != 0) {
     s = static_cast<SECURITY_STATUS>(result.dwError);
   } else {
     // The policy alone lets a chain through that stops short of any root
     // (a leaf whose issuer is unknown); every trust error bit counts.
-    DWORD e = chain->TrustStatus.dwErrorStatus;
-    if (e & CERT_TRUST_IS_NOT_TIME_VALID) s = CERT_E_EXPIRED;
+    // Revocation that could not be decided is carried on with (see above).
+    DWORD e = chain->TrustStatus.dwErrorStatus & ~(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+    if (e & CERT_TRUST_IS_REVOKED) s = CRYPT_E_REVOKED;
+    else if (e & CERT_TRUST_IS_NOT_TIME_VALID) s = CERT_E_EXPIRED;
     else if (e & CERT_TRUST_IS_UNTRUSTED_ROOT) s = CERT_E_UNTRUSTEDROOT;
     else if (e != CERT_TRUST_NO_ERROR) s = CERT_E_CHAINING;
   }
-  ::CertFreeCertificateChain(chain);
+  sspi::CertFreeCertificateChain(chain);
   return s;
 }
 

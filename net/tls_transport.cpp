@@ -42,6 +42,7 @@ int CTransportSSL::SetTlsMode(int mode, const char* serverHost) {
 
 int CTransportSSL::StartTls() {
   DropLayer();
+  lastStatus_ = CSslLayer::STATUS_NONE;
   if (!IsOpen() || !AddressChain()) return HTTP_E_CONNECT;
   auto* layer = new (std::nothrow) CSslLayer;
   if (!layer) {
@@ -154,7 +155,14 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
       *received = static_cast<int>(layer_->Take(CSslLayer::PLAIN_IN, buffer, static_cast<size_t>(size)));
       return 0;
     }
-    if (layer_->PeerClosed() || (!layer_->Handshaking() && !layer_->Established())) {
+    // Over TLS the peer's closing alert is the authenticated end of the
+    // stream (the end of a body that lasts until the connection closes); a
+    // bare TCP close could be anyone's cut and is a receive error (below).
+    if (layer_->PeerClosed()) {
+      Close();
+      return HTTP_E_END;
+    }
+    if (!layer_->Handshaking() && !layer_->Established()) {
       Close();
       return HTTP_E_RECEIVE;
     }
@@ -173,6 +181,7 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
     }
     const bool handshaking = layer_->Handshaking();
     r = ReceiveRaw(handshaking ? CSslLayer::RAW_IN : CSslLayer::CIPHER_IN, wait);
+    if (r == HTTP_E_END) return HTTP_E_RECEIVE;
     if (r != 0) return r;
     if (handshaking) {
       r = CSslLayer::HandshakeResult(layer_->HandshakeStep(nullptr, 0));
@@ -185,7 +194,8 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
     }
     r = layer_->DecryptResult(layer_->Decrypt(nullptr, 0));
     if (r == SSL_E_MORE_DATA) continue;
-    // A failed record, an empty one or the peer's closing alert: no data.
+    if (r == 0 && layer_->PeerClosed()) continue;  // data before the alert first, then the end
+    // A failed record or an empty one: no data.
     if (r != 0 || !layer_->Buf(CSslLayer::PLAIN_IN).GetLength()) {
       Close();
       return HTTP_E_RECEIVE;

@@ -46,6 +46,11 @@ class CTransportSSL : public CTransport {
   void SetReuse(CTlsReuse* reuse) noexcept { reuse_ = reuse; }
 
   int TlsMode() const noexcept { return tlsMode_; }
+  // The layer's handshake status when it was last dropped (a rejected
+  // certificate's CERT_E_* or the SSPI error, SEC_E_OK when the handshake had
+  // completed), kept beside the plain code the failure gave;
+  // CSslLayer::STATUS_NONE before any TLS connection.
+  long LastStatus() const noexcept { return lastStatus_; }
   CSslLayer* Layer() noexcept { return layer_.get(); }
   const std::wstring& ServerName() const noexcept { return serverName_; }
 
@@ -54,12 +59,16 @@ class CTransportSSL : public CTransport {
   bool SendPending();
   // One raw read appended to the layer's buffer b; 0 or the plain code.
   int ReceiveRaw(int b, bool wait);
-  void DropLayer() noexcept { layer_.reset(); }
+  void DropLayer() noexcept {
+    if (layer_) lastStatus_ = layer_->Status();
+    layer_.reset();
+  }
 
   int tlsMode_ = 0;
   std::unique_ptr<CSslLayer> layer_;
   std::wstring serverName_;
   CTlsReuse* reuse_ = nullptr;  // borrowed, see SetReuse
+  long lastStatus_ = CSslLayer::STATUS_NONE;
 };
 
 }  // namespace net

@@ -10,6 +10,25 @@ namespace late {
 
 namespace {
 
+// Guards loading, binding and the exit handler's unbinding. A spin lock that
+// needs no initialisation: it works before any constructor has run and on
+// systems without the newer one-time initialisation calls, and resolution
+// happens once per entry, so it is almost never contended.
+LONG g_lock;
+
+class TableLock {
+ public:
+  TableLock() noexcept {
+    while (::InterlockedCompareExchange(&g_lock, 1, 0) != 0) ::Sleep(0);
+  }
+  ~TableLock() { ::InterlockedExchange(&g_lock, 0); }
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
+};
+
+void* TargetNow(const Entry& e) { return __atomic_load_n(&e.target, __ATOMIC_ACQUIRE); }
+void SetTarget(Entry& e, void* target) { __atomic_store_n(&e.target, target, __ATOMIC_RELEASE); }
+
 // Libraries that were loaded and must be freed at exit. The table has ten
 // libraries; the rest is room for records made by tests.
 Library* g_loaded[32];
@@ -17,9 +36,15 @@ int g_loadedCount;
 bool g_exitHandler;
 
 void FreeLoadedLibraries() {
+  TableLock lock;
   for (int i = g_loadedCount - 1; i >= 0; --i) {
     Library* lib = g_loaded[i];
-    for (Entry* e = lib->bound; e; e = e->nextBound) e->target = e->resolver;
+    for (Entry* e = lib->bound; e;) {
+      Entry* next = e->nextBound;
+      e->nextBound = nullptr;
+      SetTarget(*e, e->resolver);
+      e = next;
+    }
     lib->bound = nullptr;
     if (lib->module && lib->module != NI_LATE_NOT_TRIED) ::FreeLibrary(lib->module);
     lib->module = NI_LATE_NOT_TRIED;
@@ -27,10 +52,22 @@ void FreeLoadedLibraries() {
   g_loadedCount = 0;
 }
 
+// The flag exists where kernel32 exports AddDllDirectory (Windows 8, and 7
+// or Vista with the loader update); elsewhere LoadLibraryExW refuses it.
+bool SystemSearchFlagWorks() {
+  HMODULE k = ::GetModuleHandleW(L"kernel32.dll");
+  return k && ::GetProcAddress(k, "AddDllDirectory");
+}
+
 // Only from the system folder: a bare name would also search the folder of the
 // executable, which for a downloaded installer is the user's download folder.
+// The library's own dependencies are searched for like it: in the system
+// folder only (LOAD_LIBRARY_SEARCH_SYSTEM32) or, on older systems, from the
+// library's folder first (a full path with LOAD_WITH_ALTERED_SEARCH_PATH
+// replaces the executable's folder by the library's).
 HMODULE LoadFromSystem(const wchar_t* name) {
   if (!name || !*name) return nullptr;
+  if (SystemSearchFlagWorks()) return ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   wchar_t path[MAX_PATH + 64];
   UINT n = ::GetSystemDirectoryW(path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return nullptr;
@@ -38,12 +75,10 @@ HMODULE LoadFromSystem(const wchar_t* name) {
   if (n + 1 + len >= sizeof(path) / sizeof(path[0])) return nullptr;
   path[n] = L'\\';
   memcpy(path + n + 1, name, (len + 1) * sizeof(wchar_t));
-  return ::LoadLibraryW(path);
+  return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-}  // namespace
-
-HMODULE Load(Library& lib) {
+HMODULE LoadLocked(Library& lib) {
   if (lib.module == NI_LATE_NOT_TRIED) {
     HMODULE m = LoadFromSystem(lib.name);
     if (!m) m = LoadFromSystem(lib.alternate);
@@ -60,245 +95,141 @@ HMODULE Load(Library& lib) {
   return lib.module;
 }
 
-bool Resolve(Entry& entry) {
-  HMODULE m = entry.lib ? Load(*entry.lib) : nullptr;
+bool Bound(const Entry& entry) { return TargetNow(entry) != entry.resolver; }
+
+bool ResolveLocked(Entry& entry) {
+  // A second resolution (two threads that made the first call together, or a
+  // caller resolving again) keeps what the first one bound; linking the entry
+  // again would make it its own successor and the exit handler loop for ever.
+  if (Bound(entry)) return TargetNow(entry) != entry.fallback;
+  HMODULE m = entry.lib ? LoadLocked(*entry.lib) : nullptr;
   FARPROC p = m ? ::GetProcAddress(m, entry.name) : nullptr;
   if (p) {
-    entry.target = reinterpret_cast<void*>(p);
     entry.nextBound = entry.lib->bound;
     entry.lib->bound = &entry;
+    SetTarget(entry, reinterpret_cast<void*>(p));
     return true;
   }
-  entry.target = entry.fallback;
+  SetTarget(entry, entry.fallback);
   return false;
 }
 
-#define NI_LIB(var, name, alt) Library var = {name, alt, NI_LATE_NOT_TRIED, nullptr};
-NI_LIB(usp10, L"usp10.dll", nullptr)
-NI_LIB(secur32, L"secur32.dll", L"Security.dll")
-NI_LIB(crypt32, L"crypt32.dll", nullptr)
-NI_LIB(cabinet, L"cabinet.dll", nullptr)
-NI_LIB(oleacc, L"oleacc.dll", nullptr)
-NI_LIB(shell32, L"shell32.dll", nullptr)
-NI_LIB(ws2_32, L"ws2_32.dll", nullptr)
-NI_LIB(kernel32, L"kernel32.dll", nullptr)
-NI_LIB(user32, L"user32.dll", nullptr)
-NI_LIB(msimg32, L"msimg32.dll", nullptr)
-#undef NI_LIB
+void Unbind(Entry& entry) {
+  for (Entry** p = &entry.lib->bound; *p; p = &(*p)->nextBound) {
+    if (*p == &entry) {
+      *p = entry.nextBound;
+      break;
+    }
+  }
+  entry.nextBound = nullptr;
+  SetTarget(entry, entry.fallback);
+}
 
-// One entry: its fallback, its first-call resolver and the public forwarder.
-#define NI_LATE(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK)                        \
-  namespace {                                                                     \
-  RET CC Fallback_##NAME PARAMS { FALLBACK }                                      \
-  RET CC Resolve_##NAME PARAMS;                                                   \
-  Entry e_##NAME = {#NAME, &LIB, reinterpret_cast<void*>(&Fallback_##NAME),       \
-                    reinterpret_cast<void*>(&Resolve_##NAME),                     \
-                    reinterpret_cast<void*>(&Resolve_##NAME), nullptr};           \
-  RET CC Resolve_##NAME PARAMS {                                                  \
-    Resolve(e_##NAME);                                                            \
-    return reinterpret_cast<RET(CC*) PARAMS>(e_##NAME.target) ARGS;               \
-  }                                                                               \
-  }                                                                               \
-  RET CC NAME PARAMS { return reinterpret_cast<RET(CC*) PARAMS>(e_##NAME.target) ARGS; }
-
-// ---- usp10 ----
-NI_LATE(usp10, HRESULT, WINAPI, ScriptItemize,
-        (const WCHAR* a, int b, int c, const SCRIPT_CONTROL* d, const SCRIPT_STATE* e,
-         SCRIPT_ITEM* f, int* g),
-        (a, b, c, d, e, f, g), return S_FALSE;)
-NI_LATE(usp10, HRESULT, WINAPI, ScriptBreak,
-        (const WCHAR* a, int b, const SCRIPT_ANALYSIS* c, SCRIPT_LOGATTR* d), (a, b, c, d),
-        return S_FALSE;)
-
-// ---- secur32 / Security.dll ----
-#define NI_SEC_FAIL return static_cast<SECURITY_STATUS>(SEC_E_UNSUPPORTED_FUNCTION);
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, AcquireCredentialsHandleW,
-        (SEC_WCHAR * a, SEC_WCHAR* b, unsigned long c, void* d, void* e, SEC_GET_KEY_FN f,
-         void* g, PCredHandle h, PTimeStamp i),
-        (a, b, c, d, e, f, g, h, i), NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, AcquireCredentialsHandleA,
-        (SEC_CHAR * a, SEC_CHAR* b, unsigned long c, void* d, void* e, SEC_GET_KEY_FN f,
-         void* g, PCredHandle h, PTimeStamp i),
-        (a, b, c, d, e, f, g, h, i), NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, InitializeSecurityContextW,
-        (PCredHandle a, PCtxtHandle b, SEC_WCHAR* c, unsigned long d, unsigned long e,
-         unsigned long f, PSecBufferDesc g, unsigned long h, PCtxtHandle i, PSecBufferDesc j,
-         unsigned long* k, PTimeStamp l),
-        (a, b, c, d, e, f, g, h, i, j, k, l), NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, InitializeSecurityContextA,
-        (PCredHandle a, PCtxtHandle b, SEC_CHAR* c, unsigned long d, unsigned long e,
-         unsigned long f, PSecBufferDesc g, unsigned long h, PCtxtHandle i, PSecBufferDesc j,
-         unsigned long* k, PTimeStamp l),
-        (a, b, c, d, e, f, g, h, i, j, k, l), NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, AcceptSecurityContext,
-        (PCredHandle a, PCtxtHandle b, PSecBufferDesc c, unsigned long d, unsigned long e,
-         PCtxtHandle f, PSecBufferDesc g, unsigned long* h, PTimeStamp i),
-        (a, b, c, d, e, f, g, h, i), NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, ApplyControlToken,
-        (PCtxtHandle a, PSecBufferDesc b), (a, b), NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, QueryContextAttributesW,
-        (PCtxtHandle a, unsigned long b, void* c), (a, b, c), NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, EncryptMessage,
-        (PCtxtHandle a, unsigned long b, PSecBufferDesc c, unsigned long d), (a, b, c, d),
-        NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, DecryptMessage,
-        (PCtxtHandle a, PSecBufferDesc b, unsigned long c, unsigned long* d), (a, b, c, d),
-        NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, DeleteSecurityContext, (PCtxtHandle a), (a),
-        NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, FreeCredentialsHandle, (PCredHandle a), (a),
-        NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, FreeContextBuffer, (void* a), (a), NI_SEC_FAIL)
-NI_LATE(secur32, SECURITY_STATUS, SEC_ENTRY, EnumerateSecurityPackagesW,
-        (unsigned long* a, PSecPkgInfoW* b), (a, b), NI_SEC_FAIL)
-#undef NI_SEC_FAIL
-
-// ---- crypt32 ----
-NI_LATE(crypt32, PCCERT_CONTEXT, WINAPI, CertDuplicateCertificateContext, (PCCERT_CONTEXT a),
-        (a), return nullptr;)
-NI_LATE(crypt32, BOOL, WINAPI, CertFreeCertificateContext, (PCCERT_CONTEXT a), (a),
-        return FALSE;)
-
-// ---- cabinet ----
-NI_LATE(cabinet, HFDI, DIAMONDAPI, FDICreate,
-        (PFNALLOC a, PFNFREE b, PFNOPEN c, PFNREAD d, PFNWRITE e, PFNCLOSE f, PFNSEEK g,
-         int h, PERF i),
-        (a, b, c, d, e, f, g, h, i), return nullptr;)
-NI_LATE(cabinet, BOOL, DIAMONDAPI, FDICopy,
-        (HFDI a, char* b, char* c, int d, PFNFDINOTIFY e, PFNFDIDECRYPT f, void* g),
-        (a, b, c, d, e, f, g), return FALSE;)
-NI_LATE(cabinet, BOOL, DIAMONDAPI, FDIDestroy, (HFDI a), (a), return FALSE;)
-
-// ---- oleacc ----
-NI_LATE(oleacc, HRESULT, WINAPI, AccessibleObjectFromWindow,
-        (HWND a, DWORD b, REFIID c, void** d), (a, b, c, d), return E_NOINTERFACE;)
-
-// ---- shell32 ----
-NI_LATE(shell32, BOOL, WINAPI, SHGetPathFromIDListW, (PCIDLIST_ABSOLUTE a, LPWSTR b), (a, b),
-        return FALSE;)
-NI_LATE(shell32, PIDLIST_ABSOLUTE, WINAPI, SHBrowseForFolderW, (LPBROWSEINFOW a), (a),
-        return nullptr;)
-NI_LATE(shell32, DWORD_PTR, WINAPI, SHGetFileInfoW,
-        (LPCWSTR a, DWORD b, SHFILEINFOW* c, UINT d, UINT e), (a, b, c, d, e), return 0;)
-
-// ---- kernel32 ----
-NI_LATE(kernel32, BOOL, WINAPI, IsWow64Process, (HANDLE a, PBOOL b), (a, b), return FALSE;)
-NI_LATE(kernel32, BOOL, WINAPI, GetDiskFreeSpaceExW,
-        (LPCWSTR a, PULARGE_INTEGER b, PULARGE_INTEGER c, PULARGE_INTEGER d), (a, b, c, d),
-        return FALSE;)
-
-// ---- user32 ----
-NI_LATE(user32, BOOL, WINAPI, TrackMouseEvent, (LPTRACKMOUSEEVENT a), (a), return FALSE;)
-
-// ---- msimg32 ----
-NI_LATE(msimg32, BOOL, WINAPI, AlphaBlend,
-        (HDC a, int b, int c, int d, int e, HDC f, int g, int h, int i, int j, BLENDFUNCTION k),
-        (a, b, c, d, e, f, g, h, i, j, k), return fallback::AlphaBlend(a, b, c, d, e, f, g, h, i, j, k);)
-
-// ---- ws2_32: the resolver pairs ----
 // Both functions of a pair come from the same implementation: when either is
 // missing from the library, both use the emulation.
-namespace {
-INT WSAAPI ResolveGetAddrInfoW(PCWSTR, PCWSTR, const ADDRINFOW*, PADDRINFOW*);
-VOID WSAAPI ResolveFreeAddrInfoW(PADDRINFOW);
-int WSAAPI Resolve_getaddrinfo(const char*, const char*, const ADDRINFOA*, ADDRINFOA**);
-void WSAAPI Resolve_freeaddrinfo(ADDRINFOA*);
-int WSAAPI Resolve_getnameinfo(const SOCKADDR*, socklen_t, char*, DWORD, char*, DWORD, int);
-
-#define NI_WS_ENTRY(NAME, FB, RES)                                                   \
-  Entry e_##NAME = {#NAME, &ws2_32, reinterpret_cast<void*>(&fallback::FB),          \
-                    reinterpret_cast<void*>(&RES), reinterpret_cast<void*>(&RES),    \
-                    nullptr};
-NI_WS_ENTRY(GetAddrInfoW, GetAddrInfoW, ResolveGetAddrInfoW)
-NI_WS_ENTRY(FreeAddrInfoW, FreeAddrInfoW, ResolveFreeAddrInfoW)
-NI_WS_ENTRY(getaddrinfo, getaddrinfo, Resolve_getaddrinfo)
-NI_WS_ENTRY(freeaddrinfo, freeaddrinfo, Resolve_freeaddrinfo)
-NI_WS_ENTRY(getnameinfo, getnameinfo, Resolve_getnameinfo)
-#undef NI_WS_ENTRY
-
 void ResolvePair(Entry& a, Entry& b) {
-  if (a.target != a.resolver && b.target != b.resolver) return;
-  bool fa = Resolve(a);
-  bool fb = Resolve(b);
-  if (fa != fb) {
-    // Unbind the half that was found; it must not free what the other made.
-    Entry& found = fa ? a : b;
-    Library* lib = found.lib;
-    for (Entry** p = &lib->bound; *p; p = &(*p)->nextBound) {
-      if (*p == &found) {
-        *p = found.nextBound;
-        break;
-      }
-    }
-    found.target = found.fallback;
-  }
+  if (Bound(a) && Bound(b)) return;
+  TableLock lock;
+  if (Bound(a) && Bound(b)) return;
+  bool fa = ResolveLocked(a);
+  bool fb = ResolveLocked(b);
+  // The half that was found must not free what the other made.
+  if (fa != fb) Unbind(fa ? a : b);
 }
 
-INT WSAAPI ResolveGetAddrInfoW(PCWSTR a, PCWSTR b, const ADDRINFOW* c, PADDRINFOW* d) {
-  ResolvePair(e_GetAddrInfoW, e_FreeAddrInfoW);
-  return reinterpret_cast<INT(WSAAPI*)(PCWSTR, PCWSTR, const ADDRINFOW*, PADDRINFOW*)>(
-      e_GetAddrInfoW.target)(a, b, c, d);
+template <typename Fn>
+Fn TargetOf(const Entry& e) {
+  return reinterpret_cast<Fn>(TargetNow(e));
 }
-VOID WSAAPI ResolveFreeAddrInfoW(PADDRINFOW a) {
-  ResolvePair(e_GetAddrInfoW, e_FreeAddrInfoW);
-  reinterpret_cast<VOID(WSAAPI*)(PADDRINFOW)>(e_FreeAddrInfoW.target)(a);
-}
-int WSAAPI Resolve_getaddrinfo(const char* a, const char* b, const ADDRINFOA* c,
-                               ADDRINFOA** d) {
-  ResolvePair(e_getaddrinfo, e_freeaddrinfo);
-  return reinterpret_cast<int(WSAAPI*)(const char*, const char*, const ADDRINFOA*,
-                                       ADDRINFOA**)>(e_getaddrinfo.target)(a, b, c, d);
-}
-void WSAAPI Resolve_freeaddrinfo(ADDRINFOA* a) {
-  ResolvePair(e_getaddrinfo, e_freeaddrinfo);
-  reinterpret_cast<void(WSAAPI*)(ADDRINFOA*)>(e_freeaddrinfo.target)(a);
-}
-int WSAAPI Resolve_getnameinfo(const SOCKADDR* a, socklen_t b, char* c, DWORD d, char* e,
-                               DWORD f, int g) {
-  Resolve(e_getnameinfo);
-  return reinterpret_cast<int(WSAAPI*)(const SOCKADDR*, socklen_t, char*, DWORD, char*,
-                                       DWORD, int)>(e_getnameinfo.target)(a, b, c, d, e, f,
-                                                                          g);
-}
+
 }  // namespace
 
-INT WSAAPI GetAddrInfoW(PCWSTR a, PCWSTR b, const ADDRINFOW* c, PADDRINFOW* d) {
-  return reinterpret_cast<INT(WSAAPI*)(PCWSTR, PCWSTR, const ADDRINFOW*, PADDRINFOW*)>(
-      e_GetAddrInfoW.target)(a, b, c, d);
-}
-VOID WSAAPI FreeAddrInfoW(PADDRINFOW a) {
-  reinterpret_cast<VOID(WSAAPI*)(PADDRINFOW)>(e_FreeAddrInfoW.target)(a);
-}
-int WSAAPI getaddrinfo(const char* a, const char* b, const ADDRINFOA* c, ADDRINFOA** d) {
-  return reinterpret_cast<int(WSAAPI*)(const char*, const char*, const ADDRINFOA*,
-                                       ADDRINFOA**)>(e_getaddrinfo.target)(a, b, c, d);
-}
-void WSAAPI freeaddrinfo(ADDRINFOA* a) {
-  reinterpret_cast<void(WSAAPI*)(ADDRINFOA*)>(e_freeaddrinfo.target)(a);
-}
-int WSAAPI getnameinfo(const SOCKADDR* a, socklen_t b, char* c, DWORD d, char* e, DWORD f,
-                       int g) {
-  return reinterpret_cast<int(WSAAPI*)(const SOCKADDR*, socklen_t, char*, DWORD, char*,
-                                       DWORD, int)>(e_getnameinfo.target)(a, b, c, d, e, f,
-                                                                          g);
+HMODULE Load(Library& lib) {
+  TableLock lock;
+  return LoadLocked(lib);
 }
 
+bool Resolve(Entry& entry) {
+  if (Bound(entry)) return TargetNow(entry) != entry.fallback;
+  TableLock lock;
+  return ResolveLocked(entry);
+}
+
+#define NI_LATE_SEC_FAIL return static_cast<SECURITY_STATUS>(SEC_E_UNSUPPORTED_FUNCTION);
+
+// The library records.
+#define NI_LATE_LIB(var, file, alt) Library var = {file, alt, NI_LATE_NOT_TRIED, nullptr};
+#define NI_LATE(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK)
+#define NI_LATE_PAIR(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK, PARTNER)
+#include "sys/latebind.inc"
+#undef NI_LATE_LIB
+#undef NI_LATE
+#undef NI_LATE_PAIR
+
+namespace {
+
+// One index per entry, so that an entry (and a pair's partner) is reached
+// before its definition.
+enum EntryId : int {
+#define NI_LATE_LIB(var, file, alt)
+#define NI_LATE(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK) kId_##NAME,
+#define NI_LATE_PAIR(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK, PARTNER) kId_##NAME,
+#include "sys/latebind.inc"
+#undef NI_LATE_LIB
+#undef NI_LATE
+#undef NI_LATE_PAIR
+  kEntryCount
+};
+
+extern Entry g_entries[kEntryCount];
+
+// Each entry's fallback and first-call resolver.
+#define NI_LATE_LIB(var, file, alt)
+#define NI_LATE(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK)      \
+  RET CC Fallback_##NAME PARAMS { FALLBACK }                     \
+  RET CC Resolve_##NAME PARAMS {                                 \
+    Resolve(g_entries[kId_##NAME]);                              \
+    return TargetOf<RET(CC*) PARAMS>(g_entries[kId_##NAME]) ARGS; \
+  }
+#define NI_LATE_PAIR(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK, PARTNER) \
+  RET CC Fallback_##NAME PARAMS { FALLBACK }                               \
+  RET CC Resolve_##NAME PARAMS {                                           \
+    ResolvePair(g_entries[kId_##NAME], g_entries[kId_##PARTNER]);          \
+    return TargetOf<RET(CC*) PARAMS>(g_entries[kId_##NAME]) ARGS;           \
+  }
+#include "sys/latebind.inc"
+#undef NI_LATE
+#undef NI_LATE_PAIR
+
+#define NI_LATE_ENTRY(LIB, NAME)                                                                 \
+  {#NAME, &LIB, reinterpret_cast<void*>(&Fallback_##NAME), reinterpret_cast<void*>(&Resolve_##NAME), \
+   reinterpret_cast<void*>(&Resolve_##NAME), nullptr},
+#define NI_LATE(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK) NI_LATE_ENTRY(LIB, NAME)
+#define NI_LATE_PAIR(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK, PARTNER) NI_LATE_ENTRY(LIB, NAME)
+Entry g_entries[kEntryCount] = {
+#include "sys/latebind.inc"
+};
+#undef NI_LATE
+#undef NI_LATE_PAIR
+#undef NI_LATE_ENTRY
+
+}  // namespace
+
+// The public forwarders: one indirect call through the current target.
+#define NI_LATE(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK) \
+  RET CC NAME PARAMS { return TargetOf<RET(CC*) PARAMS>(g_entries[kId_##NAME]) ARGS; }
+#define NI_LATE_PAIR(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK, PARTNER) \
+  NI_LATE(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK)
+#include "sys/latebind.inc"
+#undef NI_LATE_LIB
+#undef NI_LATE
+#undef NI_LATE_PAIR
+#undef NI_LATE_SEC_FAIL
+
 Entry* Find(const char* exportName) {
-  static Entry* const all[] = {
-      &e_ScriptItemize, &e_ScriptBreak, &e_AcquireCredentialsHandleW,
-      &e_AcquireCredentialsHandleA, &e_InitializeSecurityContextW,
-      &e_InitializeSecurityContextA, &e_AcceptSecurityContext, &e_ApplyControlToken,
-      &e_QueryContextAttributesW, &e_EncryptMessage, &e_DecryptMessage,
-      &e_DeleteSecurityContext, &e_FreeCredentialsHandle, &e_FreeContextBuffer,
-      &e_EnumerateSecurityPackagesW, &e_CertDuplicateCertificateContext,
-      &e_CertFreeCertificateContext, &e_FDICreate, &e_FDICopy, &e_FDIDestroy,
-      &e_AccessibleObjectFromWindow, &e_SHGetPathFromIDListW, &e_SHBrowseForFolderW,
-      &e_SHGetFileInfoW, &e_getaddrinfo, &e_freeaddrinfo, &e_getnameinfo, &e_GetAddrInfoW,
-      &e_FreeAddrInfoW, &e_IsWow64Process, &e_GetDiskFreeSpaceExW, &e_TrackMouseEvent,
-      &e_AlphaBlend};
   if (!exportName) return nullptr;
-  for (Entry* e : all)
-    if (strcmp(e->name, exportName) == 0) return e;
+  for (Entry& e : g_entries)
+    if (strcmp(e.name, exportName) == 0) return &e;
   return nullptr;
 }
 

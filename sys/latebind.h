@@ -41,115 +41,36 @@ struct Library {
 
 // Loads the library from the system folder, at most once per process run;
 // null when it is missing. A successful load registers an exit handler that
-// frees it and marks it not tried again.
+// frees it and marks it not tried again. Safe from several threads.
 HMODULE Load(Library& lib);
 
 // One per function. The target starts at the first-call resolver, becomes the
 // export or the fallback on the first call, and is used directly afterwards.
+// The target is read and written with atomic operations (a thread may call
+// through it while another resolves it) but is a plain pointer, so that the
+// whole table is initialised statically, before any constructor runs.
 struct Entry {
   const char* name;  // exported name
   Library* lib;
   void* fallback;
   void* resolver;
   void* target;
-  Entry* nextBound;
+  Entry* nextBound;  // written only under the table's lock
 };
 
 // Binds the entry; true when the export was found, false when the fallback
-// took its place.
+// took its place. Idempotent and safe from several threads: an entry that is
+// bound already keeps its target and is linked into its library's list once.
 bool Resolve(Entry& entry);
 
-// The library records of the table (exposed so tests can see their state).
-extern Library usp10, secur32, crypt32, cabinet, oleacc, shell32, ws2_32, kernel32,
-    user32, msimg32;
-
-// ---- usp10.dll (fallback: S_FALSE) ----
-HRESULT WINAPI ScriptItemize(const WCHAR* chars, int count, int maxItems,
-                             const SCRIPT_CONTROL* control, const SCRIPT_STATE* state,
-                             SCRIPT_ITEM* items, int* itemCount);
-HRESULT WINAPI ScriptBreak(const WCHAR* chars, int count, const SCRIPT_ANALYSIS* analysis,
-                           SCRIPT_LOGATTR* attrs);
-
-// ---- secur32.dll, then Security.dll (fallback: SEC_E_UNSUPPORTED_FUNCTION) ----
-SECURITY_STATUS SEC_ENTRY AcquireCredentialsHandleW(
-    SEC_WCHAR* principal, SEC_WCHAR* package, unsigned long use, void* logonId,
-    void* authData, SEC_GET_KEY_FN getKey, void* getKeyArg, PCredHandle cred,
-    PTimeStamp expiry);
-SECURITY_STATUS SEC_ENTRY AcquireCredentialsHandleA(
-    SEC_CHAR* principal, SEC_CHAR* package, unsigned long use, void* logonId,
-    void* authData, SEC_GET_KEY_FN getKey, void* getKeyArg, PCredHandle cred,
-    PTimeStamp expiry);
-SECURITY_STATUS SEC_ENTRY InitializeSecurityContextW(
-    PCredHandle cred, PCtxtHandle context, SEC_WCHAR* target, unsigned long req,
-    unsigned long reserved1, unsigned long dataRep, PSecBufferDesc input,
-    unsigned long reserved2, PCtxtHandle newContext, PSecBufferDesc output,
-    unsigned long* attrs, PTimeStamp expiry);
-SECURITY_STATUS SEC_ENTRY InitializeSecurityContextA(
-    PCredHandle cred, PCtxtHandle context, SEC_CHAR* target, unsigned long req,
-    unsigned long reserved1, unsigned long dataRep, PSecBufferDesc input,
-    unsigned long reserved2, PCtxtHandle newContext, PSecBufferDesc output,
-    unsigned long* attrs, PTimeStamp expiry);
-SECURITY_STATUS SEC_ENTRY AcceptSecurityContext(
-    PCredHandle cred, PCtxtHandle context, PSecBufferDesc input, unsigned long req,
-    unsigned long dataRep, PCtxtHandle newContext, PSecBufferDesc output,
-    unsigned long* attrs, PTimeStamp expiry);
-SECURITY_STATUS SEC_ENTRY ApplyControlToken(PCtxtHandle context, PSecBufferDesc input);
-SECURITY_STATUS SEC_ENTRY QueryContextAttributesW(PCtxtHandle context,
-                                                  unsigned long attribute, void* buffer);
-SECURITY_STATUS SEC_ENTRY EncryptMessage(PCtxtHandle context, unsigned long qop,
-                                         PSecBufferDesc message, unsigned long seq);
-SECURITY_STATUS SEC_ENTRY DecryptMessage(PCtxtHandle context, PSecBufferDesc message,
-                                         unsigned long seq, unsigned long* qop);
-SECURITY_STATUS SEC_ENTRY DeleteSecurityContext(PCtxtHandle context);
-SECURITY_STATUS SEC_ENTRY FreeCredentialsHandle(PCredHandle cred);
-SECURITY_STATUS SEC_ENTRY FreeContextBuffer(void* buffer);
-SECURITY_STATUS SEC_ENTRY EnumerateSecurityPackagesW(unsigned long* count,
-                                                     PSecPkgInfoW* packages);
-
-// ---- crypt32.dll (fallback: 0) ----
-PCCERT_CONTEXT WINAPI CertDuplicateCertificateContext(PCCERT_CONTEXT cert);
-BOOL WINAPI CertFreeCertificateContext(PCCERT_CONTEXT cert);
-
-// ---- cabinet.dll (fallbacks: null, FALSE) ----
-HFDI DIAMONDAPI FDICreate(PFNALLOC alloc, PFNFREE free, PFNOPEN open, PFNREAD read,
-                          PFNWRITE write, PFNCLOSE close, PFNSEEK seek, int cpuType,
-                          PERF perf);
-BOOL DIAMONDAPI FDICopy(HFDI fdi, char* cabinet, char* cabPath, int flags,
-                        PFNFDINOTIFY notify, PFNFDIDECRYPT decrypt, void* user);
-BOOL DIAMONDAPI FDIDestroy(HFDI fdi);
-
-// ---- oleacc.dll (fallback: E_NOINTERFACE) ----
-HRESULT WINAPI AccessibleObjectFromWindow(HWND hwnd, DWORD id, REFIID riid, void** object);
-
-// ---- shell32.dll (fallbacks: FALSE, null, 0) ----
-BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE idl, LPWSTR path);
-PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW info);
-DWORD_PTR WINAPI SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info,
-                                UINT infoSize, UINT flags);
-
-// ---- ws2_32.dll (fallback: our emulation on the IPv4 resolver) ----
-// getaddrinfo/freeaddrinfo and GetAddrInfoW/FreeAddrInfoW are bound as pairs:
-// a list is always freed by the implementation that made it.
-int WSAAPI getaddrinfo(const char* node, const char* service, const ADDRINFOA* hints,
-                       ADDRINFOA** result);
-void WSAAPI freeaddrinfo(ADDRINFOA* list);
-int WSAAPI getnameinfo(const SOCKADDR* addr, socklen_t addrLen, char* host, DWORD hostLen,
-                       char* serv, DWORD servLen, int flags);
-INT WSAAPI GetAddrInfoW(PCWSTR node, PCWSTR service, const ADDRINFOW* hints,
-                        PADDRINFOW* result);
-VOID WSAAPI FreeAddrInfoW(PADDRINFOW list);
-
-// ---- kernel32.dll ----
-BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64);  // fallback: FALSE
-BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR dir, PULARGE_INTEGER freeToCaller,
-                                PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
-
-// ---- user32.dll (fallback: FALSE) ----
-BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT event);
-
-// ---- msimg32.dll (fallback: our own blending) ----
-BOOL WINAPI AlphaBlend(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
-                       int ySrc, int wSrc, int hSrc, BLENDFUNCTION blend);
+// The library records and functions of the table, from the one list.
+#define NI_LATE_LIB(var, file, alt) extern Library var;
+#define NI_LATE(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK) RET CC NAME PARAMS;
+#define NI_LATE_PAIR(LIB, RET, CC, NAME, PARAMS, ARGS, FALLBACK, PARTNER) RET CC NAME PARAMS;
+#include "sys/latebind.inc"
+#undef NI_LATE_LIB
+#undef NI_LATE
+#undef NI_LATE_PAIR
 
 // The fallbacks themselves, callable directly so that they can be checked on a
 // system where the real functions exist.

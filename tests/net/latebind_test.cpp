@@ -4,7 +4,9 @@
 // each checked against the real functions of Wine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,11 @@ TEST(LateBind, TableHoldsEveryEntryInItsLibrary) {
       {"FreeCredentialsHandle", &late::secur32}, {"FreeContextBuffer", &late::secur32},
       {"EnumerateSecurityPackagesW", &late::secur32},
       {"CertDuplicateCertificateContext", &late::crypt32},
-      {"CertFreeCertificateContext", &late::crypt32}, {"FDICreate", &late::cabinet},
+      {"CertFreeCertificateContext", &late::crypt32}, {"CertGetCertificateChain", &late::crypt32},
+      {"CertVerifyCertificateChainPolicy", &late::crypt32}, {"CertFreeCertificateChain", &late::crypt32},
+      {"CertCreateCertificateChainEngine", &late::crypt32},
+      {"CertFreeCertificateChainEngine", &late::crypt32}, {"CertOpenStore", &late::crypt32},
+      {"CertCloseStore", &late::crypt32}, {"FDICreate", &late::cabinet},
       {"FDICopy", &late::cabinet}, {"FDIDestroy", &late::cabinet},
       {"AccessibleObjectFromWindow", &late::oleacc}, {"SHGetPathFromIDListW", &late::shell32},
       {"SHBrowseForFolderW", &late::shell32}, {"SHGetFileInfoW", &late::shell32},
@@ -126,6 +132,87 @@ TEST(LateBind, TableHoldsEveryEntryInItsLibrary) {
     FreeLibrary(m);
   }
   EXPECT_EQ(late::Find("NotInTheTable"), nullptr);
+}
+
+namespace {
+
+// Times `entry` appears in its library's bound list, walking at most `limit`
+// links so that a list that loops back on itself shows as more than one.
+int TimesBound(const late::Entry& entry, int limit = 1000) {
+  int n = 0;
+  for (late::Entry* e = entry.lib->bound; e && limit-- > 0; e = e->nextBound)
+    if (e == &entry) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(LateBind, SecondResolveKeepsTheBindingAndLinksOnce) {
+  static late::Entry e = {"GetCurrentProcessId", &late::kernel32,
+                          reinterpret_cast<void*>(&CountingFallback), nullptr, nullptr, nullptr};
+  ASSERT_TRUE(late::Resolve(e));
+  void* first = e.target;
+  EXPECT_TRUE(late::Resolve(e));
+  EXPECT_EQ(e.target, first);
+  EXPECT_EQ(TimesBound(e), 1);
+  // An entry whose export is missing stays on its fallback, unlinked.
+  static late::Entry missing = {"NoSuchExportEither", &late::kernel32,
+                                reinterpret_cast<void*>(&CountingFallback), nullptr, nullptr, nullptr};
+  EXPECT_FALSE(late::Resolve(missing));
+  EXPECT_FALSE(late::Resolve(missing));
+  EXPECT_EQ(missing.target, missing.fallback);
+  EXPECT_EQ(TimesBound(missing), 0);
+  // The process then ends normally: the exit handler walks a list without a loop.
+}
+
+TEST(LateBind, TwoThreadsMakingTheFirstCallTogether) {
+  // Many fresh entries, each raced by two threads released at the same moment.
+  constexpr int kEntries = 64;
+  static late::Entry entries[kEntries];
+  for (auto& e : entries) {
+    e.name = "GetTickCount";
+    e.lib = &late::kernel32;
+    e.fallback = reinterpret_cast<void*>(&CountingFallback);
+    e.resolver = nullptr;
+    e.target = nullptr;
+    e.nextBound = nullptr;
+  }
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::atomic<int> found{0};
+  auto racer = [&] {
+    ready.fetch_add(1);
+    while (!go.load()) {
+    }
+    for (auto& e : entries)
+      if (late::Resolve(e)) found.fetch_add(1);
+  };
+  std::thread a(racer), b(racer);
+  while (ready.load() < 2) {
+  }
+  go.store(true);
+  a.join();
+  b.join();
+  EXPECT_EQ(found.load(), 2 * kEntries);
+  void* real = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount"));
+  for (auto& e : entries) {
+    EXPECT_EQ(e.target, real);
+    EXPECT_EQ(TimesBound(e), 1);
+  }
+}
+
+TEST(LateBind, LibrariesComeFromTheSystemFolder) {
+  wchar_t system[MAX_PATH];
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  for (late::Library* lib : {&late::crypt32, &late::secur32, &late::usp10}) {
+    HMODULE m = late::Load(*lib);
+    ASSERT_NE(m, nullptr) << lib->name;
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(m, path, MAX_PATH), n);
+    EXPECT_EQ(_wcsnicmp(path, system, n), 0) << lib->name;
+    EXPECT_EQ(path[n], L'\\') << lib->name;
+  }
 }
 
 TEST(LateBind, RealFunctionBoundOnFirstCallOnly) {

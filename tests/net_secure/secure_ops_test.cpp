@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpsCase{"https_split_records", {kTlsHost, 4431, L"/split/30000", true}, 0, 30000},
         OpsCase{"https_cert_other_host", {kTlsHost, 4432, L"/bytes/5", true}, HTTP_E_SEND, 0},
         OpsCase{"https_truncated_handshake", {kTlsHost, 4437, L"/bytes/5", true}, HTTP_E_SEND, 0},
-        OpsCase{"https_alert_mid_body", {kTlsHost, 4431, L"/alert/5000", true}, HTTP_E_RECEIVE, 0},
+        OpsCase{"https_alert_mid_body", {kTlsHost, 4431, L"/alert/5000", true}, HTTP_E_TRUNCATED, 0},
         OpsCase{"https_garbage_record", {kTlsHost, 4431, L"/garbage", true}, HTTP_E_RECEIVE, 0},
         OpsCase{"http_to_https_same_host",
                 {kTlsHost, 8080, L"/redirect?https://127.0.0.44:4431/bytes/77", false}, 0, 77},
@@ -205,6 +208,71 @@ TEST(SecureOps, ServerChallenges) {
     }
     if (c.logPort) {
       EXPECT_EQ(Logged(c.logPort).size() - before, c.requests) << c.logPort;
+    }
+  }
+}
+
+// Every request head the TLS peer received, in order.
+std::vector<std::string> TlsHeads() {
+  const char* dir = std::getenv("NI_LOG_DIR");
+  std::string path = std::string("Z:") + (dir ? dir : "") + "/tls_server.log";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  std::ifstream f(path, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<std::string> heads;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find("\r\n\r\n", at);
+    if (end == std::string::npos) break;
+    heads.push_back(all.substr(at, end + 4 - at));
+    at = end + 4;
+  }
+  return heads;
+}
+
+TEST(SecureOps, CredentialsGoOnlyToTheirPeer) {
+  const wchar_t* user = L"proxyuser";
+  const wchar_t* pass = L"Secret-42";
+  const wchar_t kOther[] = L"127.0.0.120";  // origin-basic on 8092, origin-407 on 8093
+  struct {
+    const char* name;
+    Target target;
+    int rc;
+    const char* logPort;  // the plain peer that must have seen no answer (null: the TLS peer)
+    size_t requests;
+  } cases[] = {
+      // An origin inside a tunnel answers 407: it is not the proxy.
+      {"tunnel_origin_407_squid", {kTlsHost, 4431, L"/proxy-auth", true, kSquid, 3128}, HTTP_E_PROXY_AUTH, nullptr, 1},
+      {"tunnel_origin_407_ntlm", {kTlsHost, 4431, L"/proxy-auth", true, kNtlm, 3101}, HTTP_E_PROXY_AUTH, nullptr, 1},
+      // Without a proxy every 407 comes from the origin.
+      {"direct_origin_407", {kOther, 8093, L"/bytes/5", false}, HTTP_E_PROXY_AUTH, "8093", 1},
+      // Server credentials stay with the host and scheme they were given for.
+      {"redirect_other_host_401",
+       {kTlsHost, 8080, L"/redirect?http://127.0.0.120:8092/bytes/21", false, nullptr, 0, nullptr, nullptr, user, pass},
+       HTTP_E_AUTH, "8092", 1},
+      {"redirect_https_to_http_401",
+       {kTlsHost, 4431, L"/redirect?http://127.0.0.44:8082/bytes/21", true, nullptr, 0, nullptr, nullptr, user, pass},
+       HTTP_E_AUTH, "8082", 1},
+      {"same_origin_answered", {kOther, 8092, L"/bytes/21", false, nullptr, 0, nullptr, nullptr, user, pass}, 0, "8092", 2},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = c.logPort ? Logged(c.logPort).size() : TlsHeads().size();
+    std::string body;
+    EXPECT_EQ(Download(c.target, &body), c.rc);
+    if (c.logPort) {
+      auto log = Logged(c.logPort);
+      ASSERT_EQ(log.size() - before, c.requests);
+      if (c.rc != 0) {
+        EXPECT_NE(log[before].find("proxy-auth=- auth=-"), std::string::npos) << log[before];
+      } else {
+        EXPECT_EQ(body, Pattern(21));
+      }
+    } else {
+      auto heads = TlsHeads();
+      ASSERT_EQ(heads.size() - before, c.requests);
+      EXPECT_EQ(heads[before].rfind("GET /proxy-auth HTTP/1.1\r\n", 0), 0u) << heads[before];
+      EXPECT_EQ(heads[before].find("Proxy-Authorization"), std::string::npos) << heads[before];
     }
   }
 }
