@@ -183,7 +183,12 @@ int DownloadWinInet(const DownloadArgs& a, const std::string& path, char* buf, H
   return rc;
 }
 
-bool DownloadOnce(const DownloadArgs& a, char* buf) {
+// One download into a fresh file. The time and CPU run from the file's
+// creation to its closing; deleting it afterwards is left out: the file
+// system frees a quarter gigabyte of just-written pages in anything from
+// 0.2 to 3 s on a shared machine (measured), which would drown the figures.
+bool DownloadOnce(const DownloadArgs& a, char* buf, double* seconds, double* cpu) {
+  const double t0 = Now(), c0 = CpuSeconds();
   sys::FileHandle outFile(CreateFileA(a.file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!outFile) return false;
@@ -192,6 +197,8 @@ bool DownloadOnce(const DownloadArgs& a, char* buf) {
   int rc = a.client->kind == Kind::Ours ? DownloadOurs(a, path, buf, outFile.Get(), &total)
                                         : DownloadWinInet(a, path, buf, outFile.Get(), &total);
   outFile.Close();
+  *seconds += Now() - t0;
+  *cpu += CpuSeconds() - c0;
   DeleteFileA(a.file);
   if (rc != 0 || total != a.size) {
     fprintf(stderr, "%s: result %d, %llu of %llu bytes\n", a.client->name, rc, total, a.size);
@@ -210,10 +217,11 @@ int RunOne(DownloadArgs a) {
                                                                                 : a.client->writeSize]);
   WSADATA wsa;
   if (a.client->kind == Kind::Ours && WSAStartup(MAKEWORD(1, 1), &wsa) != 0) return 1;
-  double cpu0 = CpuSeconds(), t0 = Now();
+  double seconds = 0, cpu = 0;
   bool ok = true;
-  for (int i = 0; i < repeat && ok; ++i) ok = DownloadOnce(a, buf.get());
-  double seconds = (Now() - t0) / repeat, cpu = (CpuSeconds() - cpu0) / repeat;
+  for (int i = 0; i < repeat && ok; ++i) ok = DownloadOnce(a, buf.get(), &seconds, &cpu);
+  seconds /= repeat;
+  cpu /= repeat;
   if (a.client->kind == Kind::Ours) WSACleanup();
   if (!ok) return 1;
   printf("RESULT %llu %.6f %.6f %llu\n", a.size, seconds, cpu,
