@@ -173,11 +173,9 @@ TEST_F(InstallRun, RestartRequestedStillFinishes) {
       << "without a folder the package picks its own";
 }
 
-// The package's type-19 custom action ends the installation. Wine's
-// installer shows that action's text only in a message box of its own and
-// only at a user-interface level other than none, so under Wine no error text
-// reaches the handler (measured); the routing of error messages to
-// OnInstallerError is shown in engine_install_parsing's message table.
+// The package's DLL custom action sends its error message to the installer
+// and fails the installation (a type-19 action would not do: Wine shows its
+// text only in a message box of its own, never to the external handler).
 TEST_F(InstallRun, FailingPackageEndsWithTen) {
   Place(L"fail");
   EXPECT_FALSE(Execute());
@@ -187,7 +185,9 @@ TEST_F(InstallRun, FailingPackageEndsWithTen) {
   EXPECT_EQ(engine_.GetState()->GetId(), STATE_PREPARE) << "no transition";
   EXPECT_NE(handler_.log.find("Action ended"), std::string::npos) << "the installer ran";
   EXPECT_NE(handler_.log.find("NiFailOnPurpose"), std::string::npos) << handler_.log;
-  EXPECT_TRUE(handler_.errors.empty()) << "Wine sends the text elsewhere (see above)";
+  ASSERT_EQ(handler_.errors.size(), 1u) << handler_.log;
+  EXPECT_NE(handler_.errors[0].find("this installation fails on purpose"), std::string::npos)
+      << handler_.errors[0];
   EXPECT_EQ(handler_.reboots, 0);
   EXPECT_EQ(Recorded(L"Variant"), L"<no key>") << "rolled back";
 }
