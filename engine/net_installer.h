@@ -13,6 +13,7 @@
 #include "engine/records.h"
 #include "engine/result.h"
 #include "engine/settings.h"
+#include "net/tls_reuse.h"
 #include "sys/handle.h"
 #include "version/call.h"
 
@@ -156,6 +157,9 @@ class CNetInstaller : public INetInstaller {
   VersionCallCause m_versionCause{};
   sys::FileHandle m_tempFolderLock;  // the run folder, held against renaming
   sys::FileHandle m_packageLock;
+  // TLS work shared by the connections of this engine's downloads: one
+  // credential and the certificates that passed the check.
+  net::CTlsReuse m_tlsReuse;
 
   // ---- Licence extraction and the installation run (licence.cpp,
   // state_install.cpp): the cause beside each boolean or installer result.

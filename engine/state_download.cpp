@@ -131,6 +131,7 @@ int32_t CNetInstaller::RunDownload(const wchar_t* address, HANDLE file, bool pro
   endpoint.port = link.port;
   endpoint.path = link.path.c_str();
   endpoint.secure = link.secure ? 1 : 0;
+  endpoint.tlsReuse = &m_tlsReuse;
   net::HttpCredentials credentials;
   if (m_proxy.enabled == 1 && m_proxy.host[0]) {
     endpoint.proxyHost = m_proxy.host;
@@ -150,7 +151,22 @@ int32_t CNetInstaller::RunDownload(const wchar_t* address, HANDLE file, bool pro
   }
   if (progress) m_handler->OnDownloadStart();
 
+  // The handler sees every 32 KiB piece (progress and cancellation), while
+  // the file is written in 1 MiB blocks: under Wine each WriteFile costs
+  // about 15-25 us, a third of the time of a fast loopback download.
+  constexpr size_t kWriteBlock = 1u << 20;
   std::vector<char> piece(net::kHttpReadPiece);
+  std::vector<char> block;
+  block.reserve(kWriteBlock);
+  auto flush = [&]() {
+    DWORD written = 0;
+    const bool ok = block.empty() ||
+                    (WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written,
+                               nullptr) &&
+                     written == static_cast<DWORD>(block.size()));
+    block.clear();
+    return ok;
+  };
   uint64_t received = 0;
   int32_t result = INST_OK;
   for (;;) {
@@ -173,19 +189,21 @@ int32_t CNetInstaller::RunDownload(const wchar_t* address, HANDLE file, bool pro
       break;
     }
     if (count > 0) {
-      DWORD written = 0;
-      if (!WriteFile(file, piece.data(), static_cast<DWORD>(count), &written, nullptr) ||
-          written != static_cast<DWORD>(count)) {
+      if (block.size() + static_cast<size_t>(count) > kWriteBlock && !flush()) {
         *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
         result = INST_E_DOWNLOAD;
         break;
       }
+      block.insert(block.end(), piece.data(), piece.data() + count);
     }
     if (rc != 0) {
       // Only the end of the body completes a download; anything else (a
       // broken connection, a failed read) leaves it short.
       if (rc != net::HTTP_E_END) {
         *cause = EngineCause{EngineStep::DownloadRead, rc};
+        result = INST_E_DOWNLOAD;
+      } else if (!flush()) {
+        *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
         result = INST_E_DOWNLOAD;
       }
       break;
