@@ -189,6 +189,11 @@ TEST(WizardFrame, EscapeClosesNothingAndEnterClicksTheFocusedButton) {
   CDriver driver;
   driver.Then("shown", [&] { return wizard.IsWindow() && a.IsWindowVisible(); }, [&] {
     wizard.SetButtons(WIZB_NEXT | WIZB_CANCEL);
+    // The shared test display gives the keyboard to whichever window asked
+    // last (another test's window may have): activation hands the focus back
+    // to the control the dialog keeps as its own.
+    ::SetForegroundWindow(wizard.m_hWnd);
+    ::SetActiveWindow(wizard.m_hWnd);
     ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
     ::PostMessageW(::GetDlgItem(a.m_hWnd, 1012), WM_KEYDOWN, VK_ESCAPE, 0);
   });
