@@ -85,8 +85,8 @@ class CTransport {
   uint32_t Pending() const noexcept { return pending_; }
 
  protected:
-  // Discards output that was buffered but not sent (switching TLS on or off).
-  void DropPending() noexcept { pending_ = 0; }
+  // Discards (and zeroes) output that was buffered but not sent.
+  void DropPending() noexcept;
   int ConnectStored();
 
   uint32_t pending_ = 0;
@@ -121,6 +121,8 @@ class CTransport {
   bool AnswerEarly(void* buffer, int size, int* received, int* result);
 
  private:
+  // Sends the first n output bytes and zeroes them; n or -1.
+  int SendOutput(int n);
   // One receive into `into`, the loop every receive shares.
   int ReceiveInto(void* into, int want, bool wait, int* received);
   size_t lastLineBytes_ = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "net/transport.h"
+#include "xml/wipe.h"
 
 namespace net {
 
@@ -24,6 +25,20 @@ int CTransport::TakeReadAhead(void* buffer, int size) noexcept {
   return static_cast<int>(n);
 }
 
+// Output holds request texts with their authorization values: what has been
+// handed on (or failed to go) is zeroed, never left behind in the transport.
+void CTransport::DropPending() noexcept {
+  WipeBytes(output_, pending_);
+  pending_ = 0;
+}
+
+int CTransport::SendOutput(int n) {
+  int sent = Send(output_, n);
+  WipeBytes(output_, static_cast<size_t>(n));
+  pending_ = 0;
+  return sent == n ? n : -1;
+}
+
 int CTransport::WriteBuffered(const void* data, int length) {
   if (!data || length <= 0) return 0;
   const unsigned char* p = static_cast<const unsigned char*>(data);
@@ -35,9 +50,7 @@ int CTransport::WriteBuffered(const void* data, int length) {
   }
   while (left > 0) {
     if (pending_ == kOutputSize) {
-      if (Send(output_, static_cast<int>(kOutputSize)) != static_cast<int>(kOutputSize))
-        return -1;
-      pending_ = 0;
+      if (SendOutput(static_cast<int>(kOutputSize)) < 0) return -1;
       continue;
     }
     size_t n = kOutputSize - pending_;
@@ -52,10 +65,7 @@ int CTransport::WriteBuffered(const void* data, int length) {
 
 int CTransport::Flush() {
   if (pending_ == 0) return 0;
-  int n = static_cast<int>(pending_);
-  if (Send(output_, n) != n) return -1;
-  pending_ = 0;
-  return n;
+  return SendOutput(static_cast<int>(pending_));
 }
 
 HttpText CTransport::ReadLine() {

@@ -14,8 +14,9 @@ using nettest::ScriptTransport;
 namespace {
 
 std::string Compose(const HttpRequestHead& h) {
-  HttpText t = ComposeRequest(h);
-  return t ? std::string(t.get()) : std::string("<null>");
+  CHTTPBuffer b;
+  if (!ComposeRequest(h, &b)) return b.GetLength() ? "<not emptied>" : "<null>";
+  return TextOf(b);
 }
 
 // Reads a whole body piece by piece; returns the final code.
