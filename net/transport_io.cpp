@@ -72,23 +72,24 @@ HttpText CTransport::ReadLine() {
   lastLineBytes_ = 0;
   lastLineTooLong_ = false;
   CHTTPBuffer line;
-  if (!line.Reserve(0)) {
-    // Without any memory the line cannot be returned; still take it off the
-    // connection so the stream stays in step.
-  }
   for (;;) {
     unsigned char c;
     int got = 0;
     if (Receive(&c, 1, &got) != 0 || got != 1) return HttpText();
     ++lastLineBytes_;
-    // Room is always left for the LF, so a kept line still ends in one.
-    if (c == '\n' || line.GetLength() + 2 < kLineKeep) line.Append(&c, 1);
-    if (c == '\n') break;
-    if (lastLineBytes_ >= kLineLimit) {
+    // A line is kept whole or not at all: one cut short and read as if whole
+    // would send a long Location to another address. Room stays for the LF
+    // and the NUL.
+    if (c != '\n' && line.GetLength() + 2 >= kLineKeep) {
       lastLineTooLong_ = true;
       Close();
       return HttpText();
     }
+    if (line.Append(&c, 1) < 0) {
+      Close();
+      return HttpText();
+    }
+    if (c == '\n') break;
   }
   return DetachText(&line);
 }
