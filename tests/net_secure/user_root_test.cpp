@@ -89,6 +89,15 @@ class UserRootAdded {
     PCCERT_CONTEXT c =
         CertFindCertificateInStore(store.get(), X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &blob, nullptr);
     if (c) CertDeleteCertificateFromStore(c);  // frees c
+    // Measured under Wine: after the deletion alone the root is still in the
+    // store when it is opened again; its registry entry has to go as well.
+    std::wstring key = L"Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\";
+    for (BYTE b : hash_) {
+      wchar_t hex[3];
+      swprintf(hex, 3, L"%02X", b);
+      key += hex;
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
   }
   bool ok() const { return ok_; }
 
