@@ -1,7 +1,7 @@
 // Download benchmark: the installer's HTTP client (HttpOpen/HttpRead, with
 // TLS through Schannel for https) against WinINet (InternetOpenUrl/
 // InternetReadFile) at two read sizes, all fetching the same body from a
-// local peer into a file, in the same prefix (whose root store trusts the
+// local peer into a file (ours also once with its file writes batched), in the same prefix (whose root store trusts the
 // test CA). The reference a ratio is taken against is the best WinINet row,
 // the read size a user would tune it to; the native download that run.sh
 // measured outside Wine on the same peer is printed beside it as the
@@ -53,19 +53,31 @@ const Scheme* FindScheme(const char* name) {
   return nullptr;
 }
 
-// The clients. Ours hands the file 32 KiB pieces as the download routine
-// does; WinINet reads (and writes) as much as its read size asks for.
+// The clients. Ours writes every 32 KiB piece to the file as the download
+// routine does; "ours-1m-writes" gathers the pieces and writes them a
+// megabyte at a time (what a routine that keeps its 32 KiB progress steps
+// but batches its file writes would do: under Wine a 32 KiB WriteFile costs
+// ~14 us, ~0.45 ms per MB). WinINet reads (and writes) as much as its read
+// size asks for; it keeps its connection from one download to the next
+// (measured: 20 downloads of one process on one server connection), while
+// each of ours connects anew.
 enum class Kind { Ours, WinInet };
 struct Client {
   const char* name;
   Kind kind;
   DWORD readSize;
+  DWORD writeSize;
 };
 const Client kClients[] = {
-    {"ours", Kind::Ours, net::kHttpReadPiece},
-    {"wininet-32k", Kind::WinInet, 32768},
-    {"wininet-1m", Kind::WinInet, 1u << 20},
+    {"ours", Kind::Ours, net::kHttpReadPiece, net::kHttpReadPiece},
+    {"wininet-32k", Kind::WinInet, 32768, 32768},
+    {"wininet-1m", Kind::WinInet, 1u << 20, 1u << 20},
+    {"ours-1m-writes", Kind::Ours, net::kHttpReadPiece, 1u << 20},
 };
+
+// Rows the ratios use: ours as the routine writes, and ours batching writes.
+constexpr size_t kOurs = 0;
+constexpr size_t kOursBatched = 3;
 
 const Client* FindClient(const char* name) {
   for (const Client& c : kClients)
@@ -129,12 +141,20 @@ int DownloadOurs(const DownloadArgs& a, const std::string& path, char* buf, HAND
   net::HttpStream* s = nullptr;
   int rc = net::HttpOpen(&e, nullptr, nullptr, &s);
   if (rc != 0) return rc;
+  // Pieces land behind each other in buf until a write is due.
+  const DWORD batch = a.client->writeSize;
+  DWORD held = 0;
   int got = 0;
-  while ((rc = net::HttpRead(s, buf, &got)) == 0) {
-    if (!WriteAll(out, buf, static_cast<DWORD>(got))) break;
+  while ((rc = net::HttpRead(s, buf + held, &got)) == 0) {
+    held += static_cast<DWORD>(got);
     *total += static_cast<unsigned>(got);
+    if (held + net::kHttpReadPiece > batch) {
+      if (!WriteAll(out, buf, held)) break;
+      held = 0;
+    }
   }
   if (rc == net::HTTP_E_END) rc = 0;
+  if (held && !WriteAll(out, buf, held)) rc = -1;
   net::HttpClose(s);
   return rc;
 }
@@ -163,7 +183,12 @@ int DownloadWinInet(const DownloadArgs& a, const std::string& path, char* buf, H
   return rc;
 }
 
-bool DownloadOnce(const DownloadArgs& a, char* buf) {
+// One download into a fresh file. The time and CPU run from the file's
+// creation to its closing; deleting it afterwards is left out: the file
+// system frees a quarter gigabyte of just-written pages in anything from
+// 0.2 to 3 s on a shared machine (measured), which would drown the figures.
+bool DownloadOnce(const DownloadArgs& a, char* buf, double* seconds, double* cpu) {
+  const double t0 = Now(), c0 = CpuSeconds();
   sys::FileHandle outFile(CreateFileA(a.file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!outFile) return false;
@@ -172,6 +197,8 @@ bool DownloadOnce(const DownloadArgs& a, char* buf) {
   int rc = a.client->kind == Kind::Ours ? DownloadOurs(a, path, buf, outFile.Get(), &total)
                                         : DownloadWinInet(a, path, buf, outFile.Get(), &total);
   outFile.Close();
+  *seconds += Now() - t0;
+  *cpu += CpuSeconds() - c0;
   DeleteFileA(a.file);
   if (rc != 0 || total != a.size) {
     fprintf(stderr, "%s: result %d, %llu of %llu bytes\n", a.client->name, rc, total, a.size);
@@ -186,13 +213,15 @@ int RunOne(DownloadArgs a) {
   net::CTlsReuse reuse;
   a.reuse = &reuse;
   const int repeat = a.size < (16ull << 20) ? 20 : 1;
-  std::unique_ptr<char[]> buf(new char[a.client->readSize]);
+  std::unique_ptr<char[]> buf(new char[a.client->readSize > a.client->writeSize ? a.client->readSize
+                                                                                : a.client->writeSize]);
   WSADATA wsa;
   if (a.client->kind == Kind::Ours && WSAStartup(MAKEWORD(1, 1), &wsa) != 0) return 1;
-  double cpu0 = CpuSeconds(), t0 = Now();
+  double seconds = 0, cpu = 0;
   bool ok = true;
-  for (int i = 0; i < repeat && ok; ++i) ok = DownloadOnce(a, buf.get());
-  double seconds = (Now() - t0) / repeat, cpu = (CpuSeconds() - cpu0) / repeat;
+  for (int i = 0; i < repeat && ok; ++i) ok = DownloadOnce(a, buf.get(), &seconds, &cpu);
+  seconds /= repeat;
+  cpu /= repeat;
   if (a.client->kind == Kind::Ours) WSACleanup();
   if (!ok) return 1;
   printf("RESULT %llu %.6f %.6f %llu\n", a.size, seconds, cpu,
@@ -302,12 +331,13 @@ void PrintRow(const char* label, const char* client, const Figures& f, unsigned 
          f.peakMiB);
 }
 
-void PrintRatio(const char* label, const char* against, const Figures& ours, const Figures& ref,
+// One client against another; `sides` names both.
+void PrintRatio(const char* label, const char* sides, const Figures& ours, const Figures& ref,
                 unsigned long long size) {
   double cpuRef = ref.CpuMsPerMB(size);
-  printf("%-8s %-12s %8.2fx %17.2fx %8.2fx   (ours / %s)\n", label, "ratio", ours.mbps / ref.mbps,
+  printf("%-8s %-12s %8.2fx %17.2fx %8.2fx   (%s)\n", label, "ratio", ours.mbps / ref.mbps,
          cpuRef > 0 ? ours.CpuMsPerMB(size) / cpuRef : 0.0,
-         ref.peakMiB > 0 ? ours.peakMiB / ref.peakMiB : 0.0, against);
+         ref.peakMiB > 0 ? ours.peakMiB / ref.peakMiB : 0.0, sides);
 }
 
 }  // namespace
@@ -365,14 +395,16 @@ int main(int argc, char** argv) {
     }
     size_t best = 1;
     for (size_t k = 1; k < kClientCount; ++k)
-      if (fig[k].mbps > fig[best].mbps) best = k;
+      if (kClients[k].kind == Kind::WinInet && fig[k].mbps > fig[best].mbps) best = k;
     for (size_t k = 0; k < kClientCount; ++k) PrintRow(size.label, kClients[k].name, fig[k], size.bytes);
     Figures ceiling;
     bool haveCeiling = FindCeiling(argc - 5, argv + 5, size.bytes, &ceiling);
     if (haveCeiling) PrintRow(size.label, "native", ceiling, size.bytes);
-    std::string against = std::string("best WinINet, ") + kClients[best].name;
-    PrintRatio(size.label, against.c_str(), fig[0], fig[best], size.bytes);
-    if (haveCeiling) PrintRatio(size.label, "native ceiling", fig[0], ceiling, size.bytes);
+    std::string against = std::string("ours / best WinINet, ") + kClients[best].name;
+    PrintRatio(size.label, against.c_str(), fig[kOurs], fig[best], size.bytes);
+    if (haveCeiling) PrintRatio(size.label, "ours / native ceiling", fig[kOurs], ceiling, size.bytes);
+    std::string batched = std::string("ours-1m-writes / ") + kClients[best].name;
+    PrintRatio(size.label, batched.c_str(), fig[kOursBatched], fig[best], size.bytes);
   }
   return failures ? 1 : 0;
 }
