@@ -65,13 +65,26 @@ def main():
     try:
         for command in filter(None, (s.strip() for s in env.get("NI_SERVERS", "").split("|"))):
             servers.append(start_server(command, env, src))
-        p = subprocess.Popen(["wine"] + sys.argv[1:], env=env, start_new_session=True)
-        try:
-            return p.wait(timeout)
-        except subprocess.TimeoutExpired:
-            print(f"wine_run: time-out after {timeout:.0f} s", file=sys.stderr)
-            peer_common.stop_group(p)
-            return 124
+        # The exe writes to a file, not to ctest's pipe: Wine's own service
+        # processes (started by whichever test's process needed them first)
+        # inherit its output and outlive it, and ctest waits for every holder
+        # of its pipe to let go. Seen as tests that passed every case and then
+        # ran to the time-out (exactly the outer limit).
+        with open(os.path.join(logdir, "output.txt"), "w+b") as out:
+            p = subprocess.Popen(["wine"] + sys.argv[1:], env=env, start_new_session=True,
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+            try:
+                return p.wait(timeout)
+            except subprocess.TimeoutExpired:
+                print(f"wine_run: time-out after {timeout:.0f} s", file=sys.stderr)
+                peer_common.stop_group(p)
+                return 124
+            finally:
+                out.flush()
+                out.seek(0)
+                sys.stdout.flush()
+                sys.stdout.buffer.write(out.read())
+                sys.stdout.flush()
     finally:
         for s in servers:
             peer_common.stop_group(s)

@@ -7,6 +7,3 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) SetEnvironmentVariableW(L"NI_PLANTED_DLL_LOADED", L"1");
   return TRUE;
 }
-
-// Tells the planted library from the system's by what it exports.
-extern "C" __declspec(dllexport) int NiPlantedProbe() { return 1; }

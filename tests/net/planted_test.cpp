@@ -28,7 +28,8 @@ bool PlantedRan() { return GetEnvironmentVariableW(L"NI_PLANTED_DLL_LOADED", nul
 
 DWORD Where(HMODULE m) {
   if (!m) return kNotLoaded;
-  if (PlantedRan() && GetProcAddress(m, "NiPlantedProbe")) return kPlantedLoaded;
+  // Any run of the planted code counts, whatever module the name gives.
+  if (PlantedRan()) return kPlantedLoaded;
   wchar_t system[MAX_PATH], path[MAX_PATH];
   UINT n = GetSystemDirectoryW(system, MAX_PATH);
   DWORD len = GetModuleFileNameW(m, path, MAX_PATH);
