@@ -122,7 +122,8 @@ struct DownloadArgs {
   unsigned port;
   unsigned long long size;
   const char* file;
-  // Ours: what the process's connections share (the engine keeps one too).
+  // Ours: what the process's connections share (one per process, as the
+  // engine is meant to keep one for its lifetime).
   net::CTlsReuse* reuse;
 };
 
