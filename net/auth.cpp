@@ -10,18 +10,20 @@
 namespace net {
 namespace {
 
-bool IsNtlmValue(const std::string& v) { return ChallengeSchemeIs(v.c_str(), "NTLM"); }
+bool IsNtlmValue(const SecretString& v) { return ChallengeSchemeIs(v.c_str(), "NTLM"); }
 
 // After each exchange an NTLM value only records that NTLM is in use: the
 // connection it authenticated needs no second answer.
-void CutBack(std::string* v) {
-  if (IsNtlmValue(*v)) v->assign("NTLM");
+void CutBack(SecretString* v) {
+  if (!IsNtlmValue(*v)) return;
+  v->Wipe();
+  v->assign("NTLM");
 }
 
 // Only a request to a proxy carries its target in absolute form.
 bool GoesToProxy(const HttpRequestHead& head) { return head.absoluteHost != nullptr; }
 
-const char* Ptr(const std::string& v) { return v.empty() ? nullptr : v.c_str(); }
+const char* Ptr(const SecretString& v) { return v.empty() ? nullptr : v.c_str(); }
 
 void Point(HttpRequestHead* head, const AuthValues& values) {
   head->authorization = Ptr(values.server);
@@ -55,20 +57,32 @@ struct OutToken {
   }
 };
 
+// The ANSI form of a password, never through an ordinary string.
+SecretString AnsiSecret(const wchar_t* text) {
+  SecretString out;
+  if (!text || !*text) return out;
+  int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return out;
+  out.resize(static_cast<size_t>(n));
+  WideCharToMultiByte(CP_ACP, 0, text, -1, &out[0], n, nullptr, nullptr);
+  out.resize(static_cast<size_t>(n - 1));
+  return out;
+}
+
 }  // namespace
 
 int BasicAuthorization(AuthValues* values, const char* user, const char* password, bool proxy) {
-  std::string& out = proxy ? values->proxy : values->server;
+  SecretString& out = proxy ? values->proxy : values->server;
   try {
-    std::string plain = user ? user : "";
+    SecretString plain = user ? user : "";
     plain += ':';
     plain += password ? password : "";
-    std::string v = "Basic ";
+    SecretString v = "Basic ";
     bool ok = Base64Append(&v, plain.data(), plain.size());
     // The clear text does not outlive its encoding.
-    SecureZeroMemory(&plain[0], plain.size());
+    SecureZeroMemory(&plain[0], plain.capacity());
     if (!ok) return HTTP_E_NO_MEMORY;
-    out.swap(v);
+    out.swap(v);  // v takes the old value and zeroes it as it ends
   } catch (const std::bad_alloc&) {
     return HTTP_E_NO_MEMORY;
   }
@@ -82,7 +96,7 @@ int NtlmAuthorization(AuthValues* values, const HttpRequestHead& head, CTranspor
   try {
     std::string name = user ? user : "";
     std::string domain;
-    std::string secret = password ? password : "";
+    SecretString secret = password ? password : "";
     for (char& c : name)
       if (c == '/') c = '\\';
     size_t slash = name.find('\\');
@@ -104,7 +118,7 @@ int NtlmAuthorization(AuthValues* values, const HttpRequestHead& head, CTranspor
     char package[] = "NTLM";
     SECURITY_STATUS s = sspi::AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &id,
                                                         nullptr, nullptr, &session.cred, &expiry);
-    SecureZeroMemory(&secret[0], secret.size());
+    SecureZeroMemory(&secret[0], secret.capacity());
     if (s != SEC_E_OK) return code;
     session.haveCred = true;
 
@@ -117,7 +131,7 @@ int NtlmAuthorization(AuthValues* values, const HttpRequestHead& head, CTranspor
     if (s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED) session.haveCtx = true;
     if (s != SEC_I_CONTINUE_NEEDED || !negotiate.buf.pvBuffer || !negotiate.buf.cbBuffer) return code;
 
-    std::string first = "NTLM ";
+    SecretString first = "NTLM ";
     if (!Base64Append(&first, negotiate.buf.pvBuffer, negotiate.buf.cbBuffer)) return HTTP_E_NO_MEMORY;
     // The negotiate leg carries no body.
     HttpRequestHead leg = head;
@@ -148,7 +162,7 @@ int NtlmAuthorization(AuthValues* values, const HttpRequestHead& head, CTranspor
     s = sspi::InitializeSecurityContextA(&session.cred, &session.ctx, &target[0], flags, 0, SECURITY_NATIVE_DREP,
                                          &inDesc, 0, &session.ctx, &answer.desc, &attrs, &expiry);
     if (s != SEC_E_OK || !answer.buf.pvBuffer || !answer.buf.cbBuffer) return code;
-    std::string v = "NTLM ";
+    SecretString v = "NTLM ";
     if (!Base64Append(&v, answer.buf.pvBuffer, answer.buf.cbBuffer)) return HTTP_E_NO_MEMORY;
     (proxy ? values->proxy : values->server).swap(v);
     return 0;
@@ -236,7 +250,7 @@ int AuthenticatedExchange(CTransport* t, const HttpCredentials* credentials, Htt
     CChallengeList single;
     const CChallengeList* list = proxy ? &response->proxyChallenges : &response->serverChallenges;
     if (renegotiate) {
-      const std::string& current = proxy ? values->proxy : values->server;
+      const SecretString& current = proxy ? values->proxy : values->server;
       single.Add(current.c_str(), current.size());
       list = &single;
     } else {
@@ -249,20 +263,20 @@ int AuthenticatedExchange(CTransport* t, const HttpCredentials* credentials, Htt
     }
     std::string data;
     int scheme = ChooseChallenge(*list, &data);
-    (proxy ? values->proxy : values->server).clear();
+    (proxy ? values->proxy : values->server).Wipe();
     if (scheme == AUTH_SCHEME_NONE) {
       rc = code;
       break;
     }
     std::string user = wuser ? sys::ToAnsi(wuser) : std::string();
-    std::string pass = wpass ? sys::ToAnsi(wpass) : std::string();
+    SecretString pass = AnsiSecret(wpass);
     if (scheme == AUTH_SCHEME_BASIC) {
       rc = BasicAuthorization(values, user.c_str(), pass.c_str(), proxy);
     } else {
       Point(head, *values);
       rc = NtlmAuthorization(values, *head, t, response, user.c_str(), pass.c_str(), proxy);
     }
-    if (!pass.empty()) SecureZeroMemory(&pass[0], pass.size());
+    SecureZeroMemory(&pass[0], pass.capacity());
     if (rc != 0) break;
     answered = true;
     renegotiate = false;

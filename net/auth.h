@@ -8,6 +8,7 @@
 #include "net/httpmsg.h"
 #include "net/httpops.h"
 #include "net/transport.h"
+#include "xml/secret_string.h"
 
 namespace net {
 
@@ -18,9 +19,11 @@ enum : int { AUTH_SCHEME_NONE = -1, AUTH_SCHEME_BASIC = 0, AUTH_SCHEME_NTLM = 1 
 // The authorization values of one request. Each is empty, complete ("Basic "
 // or "NTLM " and Base64, sent), or the bare word "NTLM" (never sent; records
 // that NTLM authenticated the connection). The request head points into them.
+// A value is a secret (Basic carries the password): its memory is zeroed
+// before it is freed, also when it grows or is replaced.
 struct AuthValues {
-  std::string server;
-  std::string proxy;
+  SecretString server;
+  SecretString proxy;
 };
 
 enum class AuthBodyMode { IntoBuffer, LeftForStream };

@@ -9,8 +9,10 @@
 #include "xml/base64.h"
 
 namespace net {
+namespace {
 
-bool Base64Append(std::string* out, const void* bytes, size_t n) noexcept {
+template <typename Text>
+bool AppendEncoded(Text* out, const void* bytes, size_t n) noexcept {
   try {
     const size_t at = out->size();
     const size_t add = Base64EncodedLength(n);
@@ -21,6 +23,16 @@ bool Base64Append(std::string* out, const void* bytes, size_t n) noexcept {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool Base64Append(std::string* out, const void* bytes, size_t n) noexcept {
+  return AppendEncoded(out, bytes, n);
+}
+
+bool Base64Append(SecretString* out, const void* bytes, size_t n) noexcept {
+  return AppendEncoded(out, bytes, n);
 }
 
 bool Base64Decode(const char* text, std::string* out) noexcept {

@@ -135,18 +135,20 @@ void HttpResponseHead::Reset() noexcept {
   endOfHead = bypass = false;
 }
 
-HttpText ComposeRequest(const HttpRequestHead& h) {
+bool ComposeRequest(const HttpRequestHead& h, CHTTPBuffer* out) {
+  if (!out) return false;
+  out->Clear();
   bool connect = h.method && strcmp(h.method, "CONNECT") == 0;
-  if (!Present(h.method) || !Present(h.host)) return HttpText();
-  if (!Present(h.path) && !connect) return HttpText();
+  if (!Present(h.method) || !Present(h.host)) return false;
+  if (!Present(h.path) && !connect) return false;
   // A line break inside any text would let it forge header lines.
   const char* texts[] = {h.method, h.absoluteHost, h.path, h.query, h.host,
                          h.contentType, h.connection, h.proxyConnection,
                          h.authorization, h.proxyAuthorization};
   for (const char* t : texts)
-    if (HasCrLf(t)) return HttpText();
+    if (HasCrLf(t)) return false;
 
-  CHTTPBuffer b;
+  CHTTPBuffer& b = *out;
   bool ok = Put(b, h.method) && Put(b, " ");
   if (Present(h.absoluteHost)) {
     const char* scheme = h.scheme == 0 ? "http://" : h.scheme == 1 ? "https://" : "";
@@ -177,9 +179,25 @@ HttpText ComposeRequest(const HttpRequestHead& h) {
     ok = ok && Put(b, "Proxy-Authorization: ") && Put(b, h.proxyAuthorization) &&
          Put(b, "\r\n");
   ok = ok && Put(b, "\r\n");
-  if (!ok) return HttpText();
-  return DetachText(&b);
+  if (!ok) b.Clear();
+  return ok;
 }
+
+namespace {
+
+// The request text carries the authorization values: it lives in a buffer
+// that zeroes what it frees, and only as long as the send.
+int SendRequest(CTransport* t, const HttpRequestHead& req, const void* body, int bodyLength) {
+  CHTTPBuffer text(nullptr, CBuffer::Holds::Secret);
+  if (!ComposeRequest(req, &text)) return HTTP_E_INVALID;
+  int n = static_cast<int>(text.GetLength() - 1);  // without its NUL
+  if (t->WriteBuffered(text.GetData(), n) < 0) return HTTP_E_SEND;
+  if (body && bodyLength > 0 && t->WriteBuffered(body, bodyLength) < 0) return HTTP_E_SEND;
+  if (t->Flush() < 0) return HTTP_E_SEND;
+  return 0;
+}
+
+}  // namespace
 
 int ParseHeaderLine(HttpResponseHead* r, const char* line) {
   if (!r || !line) return HTTP_E_INVALID;
@@ -306,12 +324,8 @@ int ExchangeOnce(CTransport* t, const HttpRequestHead& req, const void* body, in
   if (!t || !r) return HTTP_E_INVALID;
   int rc = t->Reconnect();
   if (rc != 0) return rc;
-  HttpText text = ComposeRequest(req);
-  if (!text) return HTTP_E_INVALID;
-  int n = static_cast<int>(strlen(text.get()));
-  if (t->WriteBuffered(text.get(), n) < 0) return HTTP_E_SEND;
-  if (body && bodyLength > 0 && t->WriteBuffered(body, bodyLength) < 0) return HTTP_E_SEND;
-  if (t->Flush() < 0) return HTTP_E_SEND;
+  rc = SendRequest(t, req, body, bodyLength);
+  if (rc != 0) return rc;
   rc = ReadResponseHead(t, r);
   if (rc != 0) return rc;
   return StatusToError(r->status);
@@ -321,10 +335,7 @@ int ExchangeRepeating(CTransport* t, const HttpRequestHead& req, HttpResponseHea
   if (!t || !r) return HTTP_E_INVALID;
   for (int i = 0; i < 10; ++i) {
     if (t->Reconnect() != 0) return HTTP_E_SEND;
-    HttpText text = ComposeRequest(req);
-    if (!text) return HTTP_E_SEND;
-    int n = static_cast<int>(strlen(text.get()));
-    if (t->WriteBuffered(text.get(), n) < 0 || t->Flush() < 0) return HTTP_E_SEND;
+    if (SendRequest(t, req, nullptr, 0) != 0) return HTTP_E_SEND;
     int rc = ReadResponseHead(t, r);
     if (rc != 0) return rc;
     rc = DrainBody(t, r);

@@ -84,7 +84,10 @@ struct HttpBodyState {
 // Everything of one head, interim answers included, that the reader takes in.
 constexpr size_t kMaxHeadBytes = 262144;
 
-HttpText ComposeRequest(const HttpRequestHead& head);
+// The head as it goes on the wire, as one NUL-terminated text in *out (which
+// the caller makes a secret buffer when the head carries authorization).
+// False, with *out empty, for a head that cannot be sent or no memory.
+bool ComposeRequest(const HttpRequestHead& head, CHTTPBuffer* out);
 int ExchangeOnce(CTransport* transport, const HttpRequestHead& request, const void* body,
                  int bodyLength, HttpResponseHead* response);
 int ExchangeRepeating(CTransport* transport, const HttpRequestHead& request,

@@ -135,8 +135,12 @@ class CSslLayer {
   std::wstring host_;
   CTlsReuse* reuse_ = nullptr;  // borrowed, see SetReuse
   // One per Buffer. Taking bytes from the front only moves the data pointer,
-  // so serving one-byte reads out of a large record costs nothing.
-  CBuffer bufs_[6];
+  // so serving one-byte reads out of a large record costs nothing. Outgoing
+  // records hold the request in clear until it is encrypted in place (and for
+  // good when encryption fails): that buffer zeroes what it frees, and keeps
+  // the mark when a new buffer is moved into it.
+  CBuffer bufs_[6] = {CBuffer(nullptr, CBuffer::Holds::Secret), CBuffer(), CBuffer(),
+                      CBuffer(), CBuffer(), CBuffer()};
 };
 
 }  // namespace net

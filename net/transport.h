@@ -38,12 +38,11 @@ AddrChain ResolveHost(const char* host, uint32_t port);
 class CTransport {
  public:
   static constexpr size_t kOutputSize = 4096;
-  // Bytes of one line that ReadLine keeps; the rest of a longer line is read
-  // and dropped up to its LF.
+  // Room for one line with its NUL: a line of up to kLineKeep - 1 bytes (LF
+  // included) is read; a longer one ends the connection, so it is never
+  // taken for a whole line and a peer that never sends an LF cannot keep the
+  // reader busy.
   static constexpr size_t kLineKeep = 8192;
-  // A line longer than this ends the connection: a peer that never sends an
-  // LF must not keep the reader busy for ever.
-  static constexpr size_t kLineLimit = 65536;
   static constexpr uintptr_t kInvalidSocket = ~static_cast<uintptr_t>(0);
 
   CTransport() noexcept = default;
@@ -70,7 +69,8 @@ class CTransport {
   // Bytes sent, 0 when nothing was pending, -1 on failure.
   int Flush();
   // The next line with its LF (and CR) still in place, or null when the
-  // connection failed or the line passed kLineLimit (transport closed).
+  // connection failed or the line did not fit (LastLineTooLong; transport
+  // closed).
   HttpText ReadLine();
   // Bytes the last ReadLine took from the connection, kept or dropped.
   size_t LastLineBytes() const noexcept { return lastLineBytes_; }
@@ -85,14 +85,14 @@ class CTransport {
   uint32_t Pending() const noexcept { return pending_; }
 
  protected:
-  // Discards output that was buffered but not sent (switching TLS on or off).
-  void DropPending() noexcept { pending_ = 0; }
+  // Discards (and zeroes) output that was buffered but not sent.
+  void DropPending() noexcept;
   int ConnectStored();
 
   uint32_t pending_ = 0;
   uintptr_t socket_ = kInvalidSocket;
   uint32_t timeoutMs_ = 0;
-  unsigned char output_[kOutputSize];
+  unsigned char output_[kOutputSize] = {};
   CHTTPBuffer host_;
   uint32_t port_ = 0;
   AddrChain chain_;
@@ -121,6 +121,8 @@ class CTransport {
   bool AnswerEarly(void* buffer, int size, int* received, int* result);
 
  private:
+  // Sends the first n output bytes and zeroes them; n or -1.
+  int SendOutput(int n);
   // One receive into `into`, the loop every receive shares.
   int ReceiveInto(void* into, int want, bool wait, int* received);
   size_t lastLineBytes_ = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "net/transport.h"
+#include "xml/wipe.h"
 
 namespace net {
 
@@ -24,6 +25,20 @@ int CTransport::TakeReadAhead(void* buffer, int size) noexcept {
   return static_cast<int>(n);
 }
 
+// Output holds request texts with their authorization values: what has been
+// handed on (or failed to go) is zeroed, never left behind in the transport.
+void CTransport::DropPending() noexcept {
+  WipeBytes(output_, pending_);
+  pending_ = 0;
+}
+
+int CTransport::SendOutput(int n) {
+  int sent = Send(output_, n);
+  WipeBytes(output_, static_cast<size_t>(n));
+  pending_ = 0;
+  return sent == n ? n : -1;
+}
+
 int CTransport::WriteBuffered(const void* data, int length) {
   if (!data || length <= 0) return 0;
   const unsigned char* p = static_cast<const unsigned char*>(data);
@@ -35,9 +50,7 @@ int CTransport::WriteBuffered(const void* data, int length) {
   }
   while (left > 0) {
     if (pending_ == kOutputSize) {
-      if (Send(output_, static_cast<int>(kOutputSize)) != static_cast<int>(kOutputSize))
-        return -1;
-      pending_ = 0;
+      if (SendOutput(static_cast<int>(kOutputSize)) < 0) return -1;
       continue;
     }
     size_t n = kOutputSize - pending_;
@@ -52,33 +65,31 @@ int CTransport::WriteBuffered(const void* data, int length) {
 
 int CTransport::Flush() {
   if (pending_ == 0) return 0;
-  int n = static_cast<int>(pending_);
-  if (Send(output_, n) != n) return -1;
-  pending_ = 0;
-  return n;
+  return SendOutput(static_cast<int>(pending_));
 }
 
 HttpText CTransport::ReadLine() {
   lastLineBytes_ = 0;
   lastLineTooLong_ = false;
   CHTTPBuffer line;
-  if (!line.Reserve(0)) {
-    // Without any memory the line cannot be returned; still take it off the
-    // connection so the stream stays in step.
-  }
   for (;;) {
     unsigned char c;
     int got = 0;
     if (Receive(&c, 1, &got) != 0 || got != 1) return HttpText();
     ++lastLineBytes_;
-    // Room is always left for the LF, so a kept line still ends in one.
-    if (c == '\n' || line.GetLength() + 2 < kLineKeep) line.Append(&c, 1);
-    if (c == '\n') break;
-    if (lastLineBytes_ >= kLineLimit) {
+    // A line is kept whole or not at all: one cut short and read as if whole
+    // would send a long Location to another address. Room stays for the LF
+    // and the NUL.
+    if (c != '\n' && line.GetLength() + 2 >= kLineKeep) {
       lastLineTooLong_ = true;
       Close();
       return HttpText();
     }
+    if (line.Append(&c, 1) < 0) {
+      Close();
+      return HttpText();
+    }
+    if (c == '\n') break;
   }
   return DetachText(&line);
 }

@@ -7,11 +7,11 @@
 
 namespace net {
 
-CTransport::~CTransport() = default;
+CTransport::~CTransport() { DropPending(); }
 
 int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) {
   if (!host) return HTTP_E_CONNECT_ARGS;
-  pending_ = 0;
+  DropPending();
   port_ = port;
   timeoutMs_ = timeoutSeconds * 1000;
   return HTTP_E_CONNECT;
@@ -21,7 +21,7 @@ int CTransport::ConnectStored() { return HTTP_E_CONNECT; }
 
 void CTransport::Close() {
   socket_ = kInvalidSocket;
-  pending_ = 0;
+  DropPending();
 }
 
 int CTransport::Reconnect() { return socket_ != kInvalidSocket ? 0 : HTTP_E_CONNECT; }

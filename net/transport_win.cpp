@@ -114,12 +114,13 @@ AddrChain ResolveHost(const char* host, uint32_t port) {
 
 CTransport::~CTransport() {
   CTransport::Close();
+  DropPending();
 }
 
 int CTransport::Connect(const char* host, uint32_t port, uint32_t timeoutSeconds) {
   if (!host) return HTTP_E_CONNECT_ARGS;
   if (IsOpen()) Close();
-  pending_ = 0;
+  DropPending();
   if (host != TextOf(host_)) {
     size_t n = strlen(host);
     if (n > 256) n = 256;
@@ -164,14 +165,14 @@ void CTransport::Close() {
   chain_.reset();
   ::closesocket(Sock(socket_));
   socket_ = kInvalidSocket;
-  pending_ = 0;
+  DropPending();
   readPos_ = readLen_ = 0;
 }
 
 int CTransport::Reconnect() {
   if (socket_ != kInvalidSocket) return 0;
   if (host_.GetLength() == 0) return HTTP_E_CONNECT_ARGS;
-  pending_ = 0;
+  DropPending();
   return ConnectStored();
 }
 

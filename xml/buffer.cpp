@@ -1,5 +1,7 @@
 #include "xml/buffer.h"
 
+#include "xml/wipe.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +25,15 @@ const SAllocator kHeap = {HeapAlloc_, HeapRealloc_, HeapFree_, nullptr};
 
 const SAllocator* XmlDefaultAllocator() { return &kHeap; }
 
-CBuffer::CBuffer(const SAllocator* alloc) noexcept
+CBuffer::CBuffer(const SAllocator* alloc, Holds holds) noexcept
     : m_pAlloc(alloc ? alloc : &kHeap), m_pBase(nullptr), m_pData(nullptr), m_nCapacity(0),
-      m_nLength(0) {}
+      m_nLength(0), m_bSecret(holds == Holds::Secret) {}
 
 CBuffer::~CBuffer() { Reset(); }
 
 CBuffer::CBuffer(CBuffer&& o) noexcept
     : m_pAlloc(o.m_pAlloc), m_pBase(o.m_pBase), m_pData(o.m_pData), m_nCapacity(o.m_nCapacity),
-      m_nLength(o.m_nLength) {
+      m_nLength(o.m_nLength), m_bSecret(o.m_bSecret) {
   o.m_pBase = o.m_pData = nullptr;
   o.m_nCapacity = o.m_nLength = 0;
 }
@@ -44,14 +46,21 @@ CBuffer& CBuffer::operator=(CBuffer&& o) noexcept {
     m_pData = o.m_pData;
     m_nCapacity = o.m_nCapacity;
     m_nLength = o.m_nLength;
+    m_bSecret = m_bSecret || o.m_bSecret;
     o.m_pBase = o.m_pData = nullptr;
     o.m_nCapacity = o.m_nLength = 0;
   }
   return *this;
 }
 
+void CBuffer::Release(unsigned char* block, size_t capacity) noexcept {
+  if (!block) return;
+  if (m_bSecret) WipeBytes(block, capacity);
+  m_pAlloc->Free(m_pAlloc->context, block);
+}
+
 void CBuffer::Reset() noexcept {
-  if (m_pBase) m_pAlloc->Free(m_pAlloc->context, m_pBase);
+  Release(m_pBase, m_nCapacity);
   m_pBase = m_pData = nullptr;
   m_nCapacity = m_nLength = 0;
 }
@@ -71,14 +80,14 @@ bool CBuffer::Reserve(size_t extra) {
   size_t capacity = (needed + kStep - 1) / kStep * kStep;
   if (capacity == 0) capacity = kStep;
   void* block;
-  if (m_pBase && offset == 0) {
+  if (m_pBase && offset == 0 && !m_bSecret) {
     block = m_pAlloc->Realloc(m_pAlloc->context, m_pBase, capacity);
     if (!block) return false;
   } else {
     block = m_pAlloc->Alloc(m_pAlloc->context, capacity);
     if (!block) return false;
     if (m_nLength) std::memcpy(block, m_pData, m_nLength);
-    if (m_pBase) m_pAlloc->Free(m_pAlloc->context, m_pBase);
+    Release(m_pBase, m_nCapacity);
   }
   m_pBase = m_pData = static_cast<unsigned char*>(block);
   m_nCapacity = capacity;
@@ -151,6 +160,7 @@ bool CBuffer::SetLength(size_t length) noexcept {
 }
 
 void CBuffer::Clear() noexcept {
+  if (m_bSecret && m_pBase) WipeBytes(m_pBase, static_cast<size_t>(m_pData - m_pBase) + m_nLength);
   m_pData = m_pBase;
   m_nLength = 0;
 }
@@ -163,8 +173,10 @@ void* CBuffer::Detach(size_t* length) noexcept {
   }
   if (m_pData != m_pBase) std::memmove(m_pBase, m_pData, m_nLength);
   void* out = m_pBase;
-  // Shrinking may fail; the larger block is then handed over as it is.
-  if (void* shrunk = m_pAlloc->Realloc(m_pAlloc->context, m_pBase, m_nLength)) out = shrunk;
+  if (m_bSecret) {
+    // Shrinking could move the block and free the old one unzeroed.
+    WipeBytes(m_pBase + m_nLength, m_nCapacity - m_nLength);
+  } else if (void* shrunk = m_pAlloc->Realloc(m_pAlloc->context, m_pBase, m_nLength)) out = shrunk;
   m_pBase = m_pData = nullptr;
   m_nCapacity = m_nLength = 0;
   return out;

@@ -6,6 +6,13 @@
 // returned by the appends count from that pointer. No operation throws:
 // running out of memory is reported as -1 or false and leaves the buffer as
 // it was.
+//
+// A buffer made to hold a secret (Holds::Secret) zeroes every block before it
+// gives it back: when it grows (it then never reallocates in place, since a
+// reallocation that moves frees the old block unseen), when it is cleared or
+// ends, and behind the data it hands over. Plain buffers keep reallocating in
+// place: the store's value storage reaches megabytes, and copying it at each
+// 4096-byte step to zero the old block would make filling it quadratic.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +22,10 @@
 class CBuffer {
  public:
   static const size_t kStep = 4096;
+  enum class Holds { Data, Secret };
 
   // alloc null means the C heap. The allocator must outlive the buffer.
-  explicit CBuffer(const SAllocator* alloc = nullptr) noexcept;
+  explicit CBuffer(const SAllocator* alloc = nullptr, Holds holds = Holds::Data) noexcept;
   ~CBuffer();
 
   CBuffer(const CBuffer&) = delete;
@@ -46,13 +54,14 @@ class CBuffer {
   void Consume(size_t n) noexcept;
   // Sets the length; only shrinking, or growing within the capacity.
   bool SetLength(size_t length) noexcept;
-  // Empties the buffer but keeps its memory.
+  // Empties the buffer but keeps its memory (zeroed when it holds a secret).
   void Clear() noexcept;
 
   // Shrinks the memory to the length and hands it to the caller, leaving the
   // buffer empty. The memory comes from this buffer's allocator (free() with
   // the default one). Null when the buffer is empty. *length gets the byte
-  // count when length is not null.
+  // count when length is not null. A secret buffer hands over its block
+  // unshrunk, zeroed behind the data; the new owner zeroes the rest.
   void* Detach(size_t* length = nullptr) noexcept;
 
   unsigned char* GetData() noexcept { return m_pData; }
@@ -61,15 +70,19 @@ class CBuffer {
   // Bytes owned, counted from the start of the owned block.
   size_t GetCapacity() const noexcept { return m_nCapacity; }
   const SAllocator* GetAllocator() const noexcept { return m_pAlloc; }
+  // Once a buffer holds a secret it stays so, also when a block is moved in.
+  bool HoldsSecret() const noexcept { return m_bSecret; }
 
  private:
   void Reset() noexcept;
+  void Release(unsigned char* block, size_t capacity) noexcept;
 
   const SAllocator* m_pAlloc;
   unsigned char* m_pBase;  // owned block
   unsigned char* m_pData;  // current data, m_pBase + consumed bytes
   size_t m_nCapacity;
   size_t m_nLength;
+  bool m_bSecret;
 };
 
 // Header texts of an HTTP response (challenge lines); a type of its own so

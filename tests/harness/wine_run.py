@@ -10,10 +10,8 @@ Environment (set per test by ni_add_test):
 """
 import os
 import shlex
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "servers"))
@@ -67,26 +65,26 @@ def main():
     try:
         for command in filter(None, (s.strip() for s in env.get("NI_SERVERS", "").split("|"))):
             servers.append(start_server(command, env, src))
-        # The exe writes into a file that is copied out once it has ended, not
-        # into ctest's pipe: when the exe is the first process of a Wine
-        # session, the session's system processes (services.exe, explorer.exe,
-        # ...) start from it and inherit its output, and they live on while
-        # later tests run; ctest then waits for that pipe until the test's
-        # time-out although the exe ended long before (measured).
-        with tempfile.TemporaryFile(dir=logdir, prefix="output-") as out:
+        # The exe writes to a file, not to ctest's pipe: Wine's own service
+        # processes (started by whichever test's process needed them first)
+        # inherit its output and outlive it, and ctest waits for every holder
+        # of its pipe to let go. Seen as tests that passed every case and then
+        # ran to the time-out (exactly the outer limit).
+        with open(os.path.join(logdir, "output.txt"), "w+b") as out:
             p = subprocess.Popen(["wine"] + sys.argv[1:], env=env, start_new_session=True,
-                                 stdout=out, stderr=subprocess.STDOUT)
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
             try:
-                rc = p.wait(timeout)
+                return p.wait(timeout)
             except subprocess.TimeoutExpired:
                 print(f"wine_run: time-out after {timeout:.0f} s", file=sys.stderr)
                 peer_common.stop_group(p)
-                rc = 124
-            out.seek(0)
-            sys.stdout.flush()
-            shutil.copyfileobj(out, sys.stdout.buffer)
-            sys.stdout.flush()
-            return rc
+                return 124
+            finally:
+                out.flush()
+                out.seek(0)
+                sys.stdout.flush()
+                sys.stdout.buffer.write(out.read())
+                sys.stdout.flush()
     finally:
         for s in servers:
             peer_common.stop_group(s)

@@ -14,8 +14,9 @@ using nettest::ScriptTransport;
 namespace {
 
 std::string Compose(const HttpRequestHead& h) {
-  HttpText t = ComposeRequest(h);
-  return t ? std::string(t.get()) : std::string("<null>");
+  CHTTPBuffer b;
+  if (!ComposeRequest(h, &b)) return b.GetLength() ? "<not emptied>" : "<null>";
+  return TextOf(b);
 }
 
 // Reads a whole body piece by piece; returns the final code.
@@ -145,7 +146,7 @@ TEST(Transport, WriteBufferedReportsAFailedSend) {
   EXPECT_FALSE(t.IsOpen());
 }
 
-TEST(Transport, ReadLineKeepsCrLfAndBoundsLongLines) {
+TEST(Transport, ReadLineKeepsCrLfAndFailsALineCutShort) {
   ScriptTransport t("HTTP/1.1 200 OK\r\nbare\n" + std::string(20000, 'z') + "\r\nend");
   HttpText a = t.ReadLine();
   ASSERT_TRUE(a);
@@ -153,22 +154,62 @@ TEST(Transport, ReadLineKeepsCrLfAndBoundsLongLines) {
   HttpText b = t.ReadLine();
   ASSERT_TRUE(b);
   EXPECT_STREQ(b.get(), "bare\n");
-  HttpText c = t.ReadLine();  // kept up to the limit, still ends in LF
-  ASSERT_TRUE(c);
-  size_t n = strlen(c.get());
-  EXPECT_LT(n, CTransport::kLineKeep);
-  EXPECT_EQ(c.get()[n - 1], '\n');
-  EXPECT_EQ(t.LastLineBytes(), 20002u);
-  EXPECT_FALSE(t.ReadLine());  // "end" and then the peer closed
+  EXPECT_FALSE(t.LastLineTooLong());
+  EXPECT_FALSE(t.ReadLine());  // never handed on as if it were whole
+  EXPECT_TRUE(t.LastLineTooLong());
+  EXPECT_EQ(t.LastLineBytes(), CTransport::kLineKeep - 1);
   EXPECT_FALSE(t.IsOpen());
 }
 
 TEST(Transport, EndlessLineEndsTheConnection) {
   ScriptTransport t;
-  t.input_ = std::string(CTransport::kLineLimit + 10, 'q');
+  t.input_ = std::string(65536 + 10, 'q');
   EXPECT_FALSE(t.ReadLine());
   EXPECT_TRUE(t.LastLineTooLong());
   EXPECT_FALSE(t.IsOpen());
+}
+
+// ------------------------------------------------------------------ secrets
+
+// Whatever way the request leaves, the transport keeps no copy of its text.
+TEST(Secrets, SentRequestLeavesNoCopyInTheOutputBuffer) {
+  struct Row {
+    const char* name;
+    size_t pathLength;
+    int failSendAfter;
+    int want;
+  };
+  const Row rows[] = {
+      {"fits one flush", 10, -1, 0},
+      {"longer than the buffer", 9000, -1, 0},
+      {"send fails", 10, 0, HTTP_E_SEND},
+      {"second send fails", 9000, 1, HTTP_E_SEND},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptTransport t("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    t.failSendAfter_ = row.failSendAfter;
+    std::string path = "/" + std::string(row.pathLength, 'p');
+    HttpRequestHead h;
+    h.method = "GET";
+    h.host = "h";
+    h.port = 80;
+    h.path = path.c_str();
+    h.authorization = "Basic c2VydmVyOnB3";
+    h.proxyAuthorization = "Basic cHJveHk6cHc=";
+    h.absoluteHost = "h";
+    HttpResponseHead r;
+    EXPECT_EQ(ExchangeOnce(&t, h, nullptr, 0, &r), row.want);
+    if (row.want == 0) {
+      EXPECT_NE(t.sent_.find("\r\nProxy-Authorization: Basic cHJveHk6cHc=\r\n"), std::string::npos);
+      EXPECT_NE(t.sent_.find("\r\nAuthorization: Basic c2VydmVyOnB3\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(t.Pending(), 0u);
+    const std::string left = t.OutputBytes();
+    EXPECT_EQ(left.find("cHJveHk6cHc="), std::string::npos);
+    EXPECT_EQ(left.find("c2VydmVyOnB3"), std::string::npos);
+    EXPECT_EQ(left.find_first_not_of('\0'), std::string::npos);
+  }
 }
 
 // ------------------------------------------------------------------ heads
@@ -277,11 +318,56 @@ TEST(Head, TruncatedAndOversizedHeads) {
     EXPECT_EQ(ReadResponseHead(&t, &r), HTTP_E_BAD_RESPONSE);
   }
   {
-    ScriptTransport t("HTTP/1.1 200 OK\r\nX-Long: " + std::string(CTransport::kLineLimit, 'l'));
+    ScriptTransport t("HTTP/1.1 200 OK\r\nX-Long: " + std::string(65536, 'l'));
     HttpResponseHead r;
     EXPECT_EQ(ReadResponseHead(&t, &r), HTTP_E_BAD_RESPONSE);
     EXPECT_FALSE(t.IsOpen());
   }
+}
+
+// A Location line is taken whole or the message fails: a cut one would be
+// followed to another address. Lengths count the whole line, CR LF included.
+TEST(Head, LongLocationLineIsWholeOrFails) {
+  struct Row {
+    size_t lineBytes;
+    int want;
+  };
+  const Row rows[] = {
+      {8190, 0},
+      {CTransport::kLineKeep - 1, 0},  // the longest line kept
+      {CTransport::kLineKeep, HTTP_E_BAD_RESPONSE},
+      {9 * 1024, HTTP_E_BAD_RESPONSE},
+      {60 * 1024, HTTP_E_BAD_RESPONSE},
+      {70 * 1024, HTTP_E_BAD_RESPONSE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lineBytes);
+    const std::string prefix = "Location: http://good.example/";
+    const std::string url = "http://good.example/" +
+                            std::string(row.lineBytes - prefix.size() - 2 - 4, 'a') + "evil";
+    const std::string line = "Location: " + url + "\r\n";
+    ASSERT_EQ(line.size(), row.lineBytes);
+    ScriptTransport t("HTTP/1.1 302 Found\r\n" + line + "Content-Length: 0\r\n\r\n");
+    HttpResponseHead r;
+    EXPECT_EQ(ReadResponseHead(&t, &r), row.want);
+    if (row.want == 0) {
+      EXPECT_EQ(std::string(TextOf(r.location)), url);
+      EXPECT_TRUE(t.IsOpen());
+    } else {
+      EXPECT_EQ(r.location.GetLength(), 0u);
+      EXPECT_FALSE(t.IsOpen());
+    }
+  }
+}
+
+TEST(Head, CutChunkSizeLineFailsTheBody) {
+  ScriptTransport t("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" +
+                    std::string(9000, 'e') + "\r\nx\r\n0\r\n\r\n");
+  HttpResponseHead r;
+  ASSERT_EQ(ReadResponseHead(&t, &r), 0);
+  std::string body;
+  EXPECT_EQ(ReadAll(t, r, &body), HTTP_E_BAD_RESPONSE);
+  EXPECT_TRUE(body.empty());
 }
 
 TEST(Head, ChallengeListsAreBounded) {

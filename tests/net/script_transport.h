@@ -35,6 +35,11 @@ class ScriptTransport : public net::CTransport {
   int reconnects_ = 0;
   bool reopenOnReconnect_ = true;
 
+  // The transport's output buffer as it is now (to see what stays behind).
+  std::string OutputBytes() const {
+    return std::string(reinterpret_cast<const char*>(output_), kOutputSize);
+  }
+
   int Connect(const char*, uint32_t, uint32_t) override {
     socket_ = 1;
     return 0;

@@ -118,6 +118,37 @@ TEST_F(TransportTest, BufferedWritingOfALargeBody) {
   EXPECT_NE(echo.find("Content-Length: 10000\r\n"), std::string::npos);
 }
 
+// The same rule over a socket: the server's Location line is read whole
+// (the longest kept line) or the message fails and the connection ends.
+TEST_F(TransportTest, LongLocationLineFromThePeerIsWholeOrFails) {
+  struct Row {
+    size_t lineBytes;
+    int want;
+  };
+  const Row rows[] = {
+      {CTransport::kLineKeep - 1, 0},
+      {9 * 1024, HTTP_E_BAD_RESPONSE},
+      {60 * 1024, HTTP_E_BAD_RESPONSE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lineBytes);
+    const size_t fixed = strlen("Location: http://good.example/") + strlen("evil\r\n");
+    const std::string url = "http://good.example/" + std::string(row.lineBytes - fixed, 'a') + "evil";
+    const std::string path = "/redirect?code=302&to=" + url;
+    CTransport t;
+    ASSERT_EQ(t.Connect(kHost, kPort, 10), 0);
+    HttpRequestHead h = Get(path.c_str());
+    HttpResponseHead r;
+    EXPECT_EQ(ExchangeOnce(&t, h, nullptr, 0, &r), row.want == 0 ? HTTP_E_REDIRECT : row.want);
+    if (row.want == 0) {
+      EXPECT_EQ(std::string(TextOf(r.location)), url);
+    } else {
+      EXPECT_EQ(r.location.GetLength(), 0u);
+      EXPECT_FALSE(t.IsOpen());
+    }
+  }
+}
+
 TEST_F(TransportTest, ReadLineKeepsCrLf) {
   CTransport t;
   ASSERT_EQ(t.Connect(kHost, kPort, 10), 0);
