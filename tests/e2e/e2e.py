@@ -293,19 +293,56 @@ def tampered_package(s):
 
 
 def proxy_retry(s):
-    # The record names the right proxy host with a port where nothing
-    # listens: the version check fails, the user corrects the port.
-    proxy = s.address.rsplit(".", 1)[0] + "." + str(int(s.address.rsplit(".", 1)[1]) + 10)
+    # The proxy record names the test proxy's host with a port where nothing
+    # listens: the version check fails and the user corrects the port.
     ie = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
     s.reg_add(ie, "ProxyEnable", "REG_DWORD", "1")
-    s.reg_add(ie, "ProxyServer", "REG_SZ", f"{proxy}:3129")
+    s.reg_add(ie, "ProxyServer", "REG_SZ", f"{s.address}:3129")
+    s.settle()
     s.start_vendor(package("valid"))
-    s.start_server("squid_proxy.py", "--addr", proxy, "--port", "3128", "--lifetime", "250")
+    s.start_server("squid_proxy.py", "--addr", s.address, "--port", "3128",
+                   "--user", "proxyuser", "--password", "Secret-42", "--lifetime", "250")
     s.start_installer()
     s.wait_wizard(CAPTION, 120000)
     s.box(90)
-    check(s.state("B", IDRETRY)["visible"] == "1", "the proxy question offers Retry", s.texts("B"))
-    raise Failure("proxy settings form and Retry through the proxy: not driven yet")
+    question = plain(s.text("B", MESSAGE))
+    check(plain(lang_text("05-English.xml", "@question_check_version"))[:40] in question,
+          'the proxy question shows "@question_check_version"', question)
+    check(s.state("B", IDRETRY)["visible"] == "1", "the proxy question offers Retry")
+    check(not s.vendor_requests(), "no request reached the service yet")
+    # The text's plain link opens the settings form (the control's link
+    # notification, as its click sends it).
+    s.ask(f"notify B {MESSAGE} 0x10")
+    s.box(20, new=True)
+    check(s.ask(f"state B {PROXY_PORT}").startswith("state"), "the proxy settings form opened")
+    server = s.text("B", PROXY_SERVER)
+    check(server == s.address, "the form shows the record's server", server)
+    check(s.text("B", PROXY_PORT) == "3129", "the form shows the record's port", s.text("B", PROXY_PORT))
+    s.ask(f"settext B {PROXY_PORT} ")
+    s.ask(f"type B {PROXY_PORT} 3x1-2 8")
+    port = s.text("B", PROXY_PORT)
+    check(port == "3128", "the port field takes digits only", port)
+    s.ask(f"type B {PROXY_PORT} 99999")
+    port = s.text("B", PROXY_PORT)
+    check(port == "31289", "the port field holds five digits at most", port)
+    s.ask(f"settext B {PROXY_PORT} 3128")
+    if s.state("B", PROXY_AUTH)["checked"] == "0":
+        s.press("B", PROXY_AUTH)
+    s.wait_until("user field enabled", lambda: s.state("B", PROXY_USER)["enabled"] == "1", 10)
+    s.ask(f"settext B {PROXY_USER} proxyuser")
+    s.ask(f"settext B {PROXY_PASSWORD} Secret-42")
+    s.press("B", IDOK)
+    check(s.box_gone(20), "OK closes the settings form")
+    check(s.no_box(3), "the question closed with it (settings confirmed count as Retry)")
+    time.sleep(5)
+    check(s.installer.poll() is None, "the installer still runs after Retry", s.installer.poll())
+    rows = s.wait_until("the version request through the proxy", lambda: s.vendor_requests() or None, 60)
+    headers = {k.lower(): v for k, v in rows[0].get("headers", {}).items()}
+    print("request headers at the service:", headers)
+    check("via" in headers or "x-forwarded-for" in headers,
+          "the version request came through the test proxy", headers)
+    s.wait_page("start", 30)
+    s.wait_until("Install enabled after Retry", lambda: s.state("W", NEXT)["enabled"] == "1", 60)
 
 
 SCENARIOS = {

@@ -298,8 +298,8 @@ class Session:
         if a != "ok":
             raise Failure(f"cannot press {cid} in {scope}: {a}")
 
-    def box(self, seconds=30):
-        a = self.ask(f"box {int(seconds * 1000)}", seconds + 30)
+    def box(self, seconds=30, new=False):
+        a = self.ask(f"box {int(seconds * 1000)}{' new' if new else ''}", seconds + 30)
         if not a.startswith("ok"):
             raise Failure(f"no box within {seconds} s")
         return self.unescape(a.split(" ", 2)[2] if a.count(" ") >= 2 else "")

@@ -7,6 +7,7 @@
 //   box <ms>                another visible top-level window of the same
 //                           process (message box, conflict box, proxy dialog)
 //                           -> "ok <hwnd> <caption>" | "timeout"
+//   box <ms> new            the same, other than the current box (a form it opened)
 //   boxgone <ms>            the box window is gone -> "ok" | "timeout"
 //   gone <ms>               the wizard window is gone -> "ok" | "timeout"
 //   page                    -> "page start|eula|settings|progress|finish|none"
@@ -15,6 +16,7 @@
 //   state W|B <id>          -> "state visible=0|1 enabled=0|1 checked=0|1"
 //   click W|B <id>          BM_CLICK posted to the control -> "ok" | "nocontrol"
 //   command W|B <id>        WM_COMMAND(id, BN_CLICKED) posted to its parent
+//   notify W|B <id> <code>  WM_COMMAND(id, code) posted to its parent
 //   select W|B <id> <index> combo box selection, then CBN_SELCHANGE/SELENDOK
 //   cursel W|B <id>         -> "cursel <index> <escaped item text>"
 //   find W|B <id> <text>    combo box item index of text -> "index <n>"
@@ -92,6 +94,7 @@ struct FindTop {
   std::wstring caption;
   DWORD pid = 0;
   HWND exclude = nullptr;
+  HWND exclude2 = nullptr;
   HWND found = nullptr;
 };
 
@@ -107,7 +110,7 @@ BOOL CALLBACK FindByCaption(HWND hwnd, LPARAM lp) {
 
 BOOL CALLBACK FindOtherOfProcess(HWND hwnd, LPARAM lp) {
   auto* f = reinterpret_cast<FindTop*>(lp);
-  if (hwnd == f->exclude || !::IsWindowVisible(hwnd)) return TRUE;
+  if (hwnd == f->exclude || hwnd == f->exclude2 || !::IsWindowVisible(hwnd)) return TRUE;
   DWORD pid = 0;
   ::GetWindowThreadProcessId(hwnd, &pid);
   if (pid != f->pid) return TRUE;
@@ -251,12 +254,16 @@ std::string Handle(const std::string& line) {
     return buf;
   }
   if (cmd == "box") {
-    std::vector<std::string> a = Split(line, 2);
+    std::vector<std::string> a = Split(line, 3);
     if (a.size() < 2 || !g_wizard) return "error usage";
+    // "box <ms> new": a box other than the current one (a form it opened).
+    static HWND s_skip;
+    s_skip = a.size() > 2 && a[2] == "new" ? g_box : nullptr;
     const bool ok = WaitFor(std::atoi(a[1].c_str()), [] {
       FindTop f;
       ::GetWindowThreadProcessId(g_wizard, &f.pid);
       f.exclude = g_wizard;
+      f.exclude2 = s_skip;
       ::EnumWindows(FindOtherOfProcess, reinterpret_cast<LPARAM>(&f));
       g_box = f.found;
       return g_box != nullptr;
@@ -328,6 +335,13 @@ std::string Handle(const std::string& line) {
                    reinterpret_cast<LPARAM>(ctl));
     return "ok";
   }
+  if (cmd == "notify") {
+    const WORD code = static_cast<WORD>(std::strtoul(arg.c_str(), nullptr, 0));
+    ::PostMessageW(::GetParent(ctl), WM_COMMAND,
+                   MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(ctl)), code),
+                   reinterpret_cast<LPARAM>(ctl));
+    return "ok";
+  }
   if (cmd == "select") {
     const WPARAM index = static_cast<WPARAM>(std::atoi(arg.c_str()));
     ::SendMessageW(ctl, CB_SETCURSEL, index, 0);
@@ -363,10 +377,14 @@ std::string Handle(const std::string& line) {
     return "cursel " + std::to_string(sel) + " " + Escape(item);
   }
   if (cmd == "type") {
-    for (wchar_t c : Widen(arg)) ::PostMessageW(ctl, WM_CHAR, c, 1);
-    // Answer once the control has taken the characters.
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(ctl, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+    // One character at a time, each taken before the next, as a keyboard
+    // paces them (a burst of posted characters overtakes a filter that
+    // rewrites the text on EN_CHANGE).
+    for (wchar_t c : Widen(arg)) {
+      ::PostMessageW(ctl, WM_CHAR, c, 1);
+      DWORD_PTR ignored = 0;
+      ::SendMessageTimeoutW(ctl, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+    }
     return "ok";
   }
   if (cmd == "settext") {
