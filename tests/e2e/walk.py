@@ -20,7 +20,7 @@ def _enabled(s, cid):
     return st["visible"] == "1" and st["enabled"] == "1"
 
 
-def walk(s, out, tag, language=None, log=print, settle=0.8):
+def walk(s, out, tag, language=None, log=print, settle=0.8, before_finish=None):
     os.makedirs(out, exist_ok=True)
     shots = {}
 
@@ -86,6 +86,8 @@ def walk(s, out, tag, language=None, log=print, settle=0.8):
         log("installation page passed too fast to photograph")
     s.wait_until("Finish enabled", lambda: _enabled(s, NEXT), 30)
     shoot(6, "finish")
+    if before_finish:
+        before_finish()
     s.press("W", NEXT)
     if not s.wizard_gone(30):
         raise Failure("the window did not close after Finish")

@@ -23,12 +23,14 @@
 //   type W|B <id> <text>    WM_CHAR per character, as the keyboard sends them
 //   settext W|B <id> <text> WM_SETTEXT
 //   rect W|B                -> "rect <left> <top> <width> <height>"
+//   memory                  the wizard's process: "memory peak=<bytes> now=<bytes>"
 //   list                    visible top-level windows "pid:class:caption;..."
 //   quit
 //
 // Texts are UTF-8; "\n", "\r", "\\" and ";" are escaped in answers. Posting,
 // not sending: a click that opens a modal box must not block the driver.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -207,7 +209,7 @@ bool WaitFor(int ms, bool (*done)()) {
   for (;;) {
     if (done()) return true;
     if (static_cast<int>(::GetTickCount() - start) >= ms) return false;
-    ::Sleep(50);
+    ::Sleep(10);
   }
 }
 
@@ -289,6 +291,22 @@ std::string Handle(const std::string& line) {
                : "timeout";
   }
   if (cmd == "page") return "page " + PageName();
+  if (cmd == "memory") {
+    DWORD pid = 0;
+    if (!g_wizard || !::GetWindowThreadProcessId(g_wizard, &pid)) return "nowindow";
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return "error OpenProcess";
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof(pmc);
+    const BOOL ok = ::GetProcessMemoryInfo(process, &pmc, sizeof(pmc));
+    ::CloseHandle(process);
+    if (!ok) return "error GetProcessMemoryInfo";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "memory peak=%lu now=%lu",
+                  static_cast<unsigned long>(pmc.PeakWorkingSetSize),
+                  static_cast<unsigned long>(pmc.WorkingSetSize));
+    return buf;
+  }
   if (cmd == "list") {
     Collect c;
     ::EnumWindows(ListTop, reinterpret_cast<LPARAM>(&c));
