@@ -107,7 +107,14 @@ def english_defaults(s):
     s.start_vendor(package("valid"))
     s.start_installer()
     start_install(s)
-    accept_and_install(s)
+    s.wait_page("eula", 90)
+    press_when_enabled(s, "W", NEXT)  # I Accept
+    s.wait_page("settings")
+    boxes = {name: s.state("W", cid)["checked"] for name, cid in
+             (("CloudEnabled", 1021), ("ScanUnwantedApp", 1022))}
+    check(boxes == {"CloudEnabled": "1", "ScanUnwantedApp": "0"}, "the settings page's defaults", boxes)
+    press_when_enabled(s, "W", NEXT)
+    s.wait_page("finish", 120)
     description = plain(s.text("W", DESCRIPTION))
     check(description.startswith("Installation complete"), "success finish page", description)
     check(s.state("W", CHECK_RESTART)["visible"] == "0", "no restart check box without 3010")
@@ -120,7 +127,8 @@ def english_defaults(s):
         raw = f.read()
     cfg_text = raw.decode("utf-16" if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else "utf-8", "replace")
     print("admin.cfg:", cfg_text[:400].replace("\r\n", " | "))
-    check(len(cfg_text.strip()) > 0, "settings file has values")
+    values = dict(re.findall(r'NAME="(\w+)" TYPE="DWORD" VALUE="(\d+)"', cfg_text))
+    check(values == boxes, "the settings file holds the check boxes' values", values)
     app_dir = s.reg_query(PACKAGE_KEY, "AppDir", "32")
     check(app_dir == "C:\\Program Files\\Korvan\\Korvan Tessaro\\", "APPDIR handed to the package", app_dir)
     check(s.reg_query(PACKAGE_KEY, "Variant", "32") == "valid", "the valid package was installed")
@@ -256,9 +264,18 @@ def cancel_download(s):
     check(not leftovers(s), "nothing left behind (temporary folder gone)", leftovers(s))
 
 
+def watch_end_session(s):
+    mark = os.path.join(s.work, "endsession.txt")
+    a = s.ask("watch Z:" + mark.replace("/", "\\"))
+    if a != "ok":
+        raise Failure(f"end-session watcher: {a}")
+    return mark
+
+
 def restart_3010(s):
     s.start_vendor(package("reboot"))
     s.start_installer()
+    mark = watch_end_session(s)
     start_install(s)
     accept_and_install(s)
     st = s.state("W", CHECK_RESTART)
@@ -269,10 +286,27 @@ def restart_3010(s):
     check(s.wizard_gone(30), "Finish closed the window")
     code = s.installer_exit(60)
     check(code == 0, "the installer exited with 0", code)
-    # No seam needed under Wine: a restart (ExitWindowsEx) ends the session,
-    # and wineboot ends every process of the prefix, this driver among them.
-    time.sleep(3)
-    check(s.ask("page") == "page none", "no restart: the session's other processes live on")
+    # No seam: the restart is seen as the system's end-session broadcast,
+    # which Wine's ExitWindowsEx sends to every top-level window of the
+    # session; the driver's watcher notes it (the control below).
+    time.sleep(5)
+    check(not os.path.exists(mark), "no restart: no end-session broadcast", mark)
+
+
+def restart_3010_checked(s):
+    """The control of the check above: Finish with the box checked restarts,
+    which the watcher sees."""
+    s.start_vendor(package("reboot"))
+    s.start_installer()
+    mark = watch_end_session(s)
+    start_install(s)
+    accept_and_install(s)
+    check(s.state("W", CHECK_RESTART)["checked"] == "1", "restart check box checked")
+    press_when_enabled(s, "W", NEXT)
+    seen = s.wait_until("the end-session broadcast", lambda: os.path.exists(mark), 60)
+    with open(mark) as f:
+        print("watcher noted:", f.read().split())
+    check(seen, "Finish with the box checked asked for the restart (end-session broadcast)")
 
 
 def tampered_package(s):
@@ -352,7 +386,7 @@ SCENARIOS = {
     "licence_declined": [licence_declined],
     "cancel_download": [cancel_download],
     "proxy_retry": [proxy_retry],
-    "restart_3010": [restart_3010],
+    "restart_3010": [restart_3010, restart_3010_checked],
     "tampered_package": [tampered_package],
 }
 

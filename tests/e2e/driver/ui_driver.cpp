@@ -24,6 +24,7 @@
 //   settext W|B <id> <text> WM_SETTEXT
 //   rect W|B                -> "rect <left> <top> <width> <height>"
 //   memory                  the wizard's process: "memory peak=<bytes> now=<bytes>"
+//   watch <path>            note the end-session broadcast in the file <path>
 //   list                    visible top-level windows "pid:class:caption;..."
 //   quit
 //
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,39 @@ namespace {
 
 HWND g_wizard = nullptr;
 HWND g_box = nullptr;
+wchar_t g_markPath[MAX_PATH];
+
+// The end-session watcher: a hidden top-level window on its own thread that
+// notes the system's end-session broadcast (a restart or shut-down asked for
+// by any process of the session) in a marker file, then lets it go on.
+LRESULT CALLBACK WatchProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_QUERYENDSESSION || msg == WM_ENDSESSION) {
+    HANDLE f = ::CreateFileW(g_markPath, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+      const char* line = msg == WM_QUERYENDSESSION ? "WM_QUERYENDSESSION\r\n" : "WM_ENDSESSION\r\n";
+      DWORD written = 0;
+      ::WriteFile(f, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+      ::CloseHandle(f);
+    }
+    return msg == WM_QUERYENDSESSION ? TRUE : 0;
+  }
+  return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+DWORD WINAPI WatchThread(LPVOID ready) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WatchProc;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"NiEndSessionWatch";
+  ::RegisterClassW(&wc);
+  ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                    wc.hInstance, nullptr);
+  ::SetEvent(static_cast<HANDLE>(ready));
+  MSG m;
+  while (::GetMessageW(&m, nullptr, 0, 0) > 0) ::DispatchMessageW(&m);
+  return 0;
+}
 
 std::wstring Widen(const std::string& s) {
   if (s.empty()) return std::wstring();
@@ -291,6 +326,20 @@ std::string Handle(const std::string& line) {
                : "timeout";
   }
   if (cmd == "page") return "page " + PageName();
+  if (cmd == "watch") {
+    std::vector<std::string> a = Split(line, 2);
+    if (a.size() < 2 || a[1].empty()) return "error usage";
+    const std::wstring path = Widen(a[1]);
+    if (path.size() >= MAX_PATH) return "error path";
+    std::wcscpy(g_markPath, path.c_str());
+    HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE t = ::CreateThread(nullptr, 0, WatchThread, ready, 0, nullptr);
+    if (!t) return "error thread";
+    ::WaitForSingleObject(ready, 5000);
+    ::CloseHandle(ready);
+    ::CloseHandle(t);
+    return "ok";
+  }
   if (cmd == "memory") {
     DWORD pid = 0;
     if (!g_wizard || !::GetWindowThreadProcessId(g_wizard, &pid)) return "nowindow";
