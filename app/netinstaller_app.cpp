@@ -1,6 +1,7 @@
 #include "app/netinstaller_app.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <new>
 
@@ -89,6 +90,9 @@ BOOL CNetInstallerApp::InitInstance() {
 
   InsertResourceModule(m_hInstance);
   sys::late::Load(sys::late::riched32);
+  // The settings page's folder browser (new dialog style) needs OLE on this
+  // thread.
+  const HRESULT ole = ::OleInitialize(nullptr);
 
   LanguageTable table;
   SetLanguageTable(&table);
@@ -114,6 +118,7 @@ BOOL CNetInstallerApp::InitInstance() {
   SetGuiTheme(nullptr);
   SetCommandProcessor(nullptr);
   SetLanguageTable(nullptr);
+  if (SUCCEEDED(ole)) ::OleUninitialize();
   m_exitCode = 0;
   return FALSE;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <cwchar>
-#include <cwctype>
+#include <new>
 
 #include "sys/handle.h"
 #include "sys/latebind.h"

@@ -1,5 +1,7 @@
 #include "engine/command.h"
 
+#include "engine/shell_open.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -115,15 +117,23 @@ bool CSimpleCommandProcessoer::Execute(const wchar_t* command, const wchar_t* ar
 }
 
 void CSimpleCommandProcessoer::OpenAddress(const std::wstring& address) {
-  SHELLEXECUTEINFOW info = {};
-  info.cbSize = sizeof(info);
-  info.fMask = SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = address.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  // The result is not examined: an address the shell cannot open is simply
-  // not shown, without a message.
-  ::ShellExecuteExW(&info);
+  // An address the shell cannot open is simply not shown, without a
+  // message. Elevated, only the user's own shell may start the browser:
+  // when it cannot be asked, the page stays closed rather than open with
+  // administrator rights.
+  if (IsElevated()) {
+    OpenThroughUserShell(address);
+    return;
+  }
+  OpenInThisProcess(address);
+}
+
+bool CSimpleCommandProcessoer::IsElevated() const { return IsProcessElevated(); }
+void CSimpleCommandProcessoer::OpenThroughUserShell(const std::wstring& address) {
+  ::OpenThroughUserShell(address);
+}
+void CSimpleCommandProcessoer::OpenInThisProcess(const std::wstring& address) {
+  ::OpenInThisProcess(address);
 }
 
 CCommandProcessor* GetCommandProcessor() { return g_pProcessor; }

@@ -42,9 +42,14 @@ class CSimpleCommandProcessoer : public CCommandProcessor {
   std::wstring ComposeAddress(const wchar_t* address) const;
 
  protected:
-  // Hands the address to the shell's "open" verb. Virtual so that a test can
-  // see the address without a browser being started.
+  // Hands the address to the shell's "open" verb: in this process, or when
+  // the process runs elevated, through the user's own shell only. Virtual
+  // so that a test can see the address without a browser being started.
   virtual void OpenAddress(const std::wstring& address);
+  // The three steps OpenAddress takes (shell_open.h), apart for tests.
+  virtual bool IsElevated() const;
+  virtual void OpenThroughUserShell(const std::wstring& address);
+  virtual void OpenInThisProcess(const std::wstring& address);
 
  private:
   std::wstring m_strLcid;  // current LCID as decimal text, empty at first

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "engine/net_installer.h"
+#include "engine/xml_resource.h"
 #include "sys/regkey.h"
 #include "xml/xml.h"
 
@@ -11,15 +12,9 @@ const int kConflictListId = 101;
 }
 
 int32_t CNetInstaller::DetectConflicts() {
-  HMODULE module = GetModuleHandleW(nullptr);  // borrowed: the process's own image
-  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(kConflictListId), L"XML");
-  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;  // borrowed: image memory
-  const char* text = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-  DWORD size = found ? SizeofResource(module, found) : 0;
-  if (!text || size == 0) return 0;
-
+  // A missing or unreadable list reports nothing.
   XmlDocumentPtr doc(XmlCreateDocument());
-  if (!doc || XmlParse(doc.get(), text, static_cast<ptrdiff_t>(size)) != 0) return 0;
+  if (!doc || !engine::LoadXmlResource(kConflictListId, doc.get())) return 0;
   _XML_NODE* list =
       XmlQuery(doc.get(), nullptr, L"SECTION;ID=#01000103\\SETUP\\CONFLICTS", XML_PATH_FIND);
   if (!list) return 0;

@@ -29,17 +29,20 @@ InstallVerdict MapInstallerResult(uint32_t installerResult) {
 
 namespace {
 
-// The installer's user-interface settings are process-wide: the previous ones
-// come back when the run is over.
+// The installer's user-interface settings are process-wide. Our handler's
+// context is the engine, so it is taken away again when the run is over (a
+// later installation in this process must not call into a gone engine); the
+// internal level comes back as it was.
 class InstallerUiScope {
  public:
   explicit InstallerUiScope(CNetInstaller* engine)
       : m_level(sys::late::MsiSetInternalUI(
-            static_cast<INSTALLUILEVEL>(engine::kInstallerUiLevel), nullptr)),
-        m_previous(sys::late::MsiSetExternalUIW(engine::InstallerUiHandler,
-                                                engine::kInstallerMessageFilter, engine)) {}
+            static_cast<INSTALLUILEVEL>(engine::kInstallerUiLevel), nullptr)) {
+    sys::late::MsiSetExternalUIW(engine::InstallerUiHandler, engine::kInstallerMessageFilter,
+                                 engine);
+  }
   ~InstallerUiScope() {
-    sys::late::MsiSetExternalUIW(m_previous, 0, nullptr);
+    sys::late::MsiSetExternalUIW(nullptr, 0, nullptr);
     if (m_level != INSTALLUILEVEL_NOCHANGE) sys::late::MsiSetInternalUI(m_level, nullptr);
   }
   InstallerUiScope(const InstallerUiScope&) = delete;
@@ -47,7 +50,6 @@ class InstallerUiScope {
 
  private:
   INSTALLUILEVEL m_level;
-  INSTALLUI_HANDLERW m_previous;
 };
 
 }  // namespace

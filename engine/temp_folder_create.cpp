@@ -16,7 +16,9 @@ struct LocalFreeDeleter {
 };
 
 // Full control for SYSTEM and Administrators, inherited by files and
-// folders, nothing from the parent (protected).
+// folders, nothing from the parent (protected). Wine 8 on this kind of host
+// keeps no DACL of its own for a file (measured: GetFileSecurityW answers
+// its default, SYSTEM and the user), so only real Windows shows this one.
 const wchar_t kRunFolderSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 // Not a secret: it only keeps names of runs apart. A taken name is skipped,

@@ -1,5 +1,7 @@
 #include "gui/conflictbox.h"
 
+#include "gui/boxlinks.h"
+
 #include "engine/command.h"
 #include "gui/alertbox.h"
 #include "gui/boxtext.h"
@@ -87,9 +89,4 @@ LRESULT CConflictBox::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   return CDialog::WindowProc(msg, wp, lp);
 }
 
-void CConflictBox::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(m_hWnd, &ps);
-  if (dc) DrawWarningImage(dc, m_image);
-  ::EndPaint(m_hWnd, &ps);
-}
+void CConflictBox::OnPaint() { PaintBoxWarning(m_hWnd, m_image); }

@@ -12,6 +12,7 @@ target_sources(ni_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/installerlink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/msaa.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alertbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/boxlinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conflictbox.cpp)
 # The boxes look their texts up in the language table and open pages through
 # the command processor.

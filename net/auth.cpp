@@ -18,6 +18,9 @@ void CutBack(std::string* v) {
   if (IsNtlmValue(*v)) v->assign("NTLM");
 }
 
+// Only a request to a proxy carries its target in absolute form.
+bool GoesToProxy(const HttpRequestHead& head) { return head.absoluteHost != nullptr; }
+
 const char* Ptr(const std::string& v) { return v.empty() ? nullptr : v.c_str(); }
 
 void Point(HttpRequestHead* head, const AuthValues& values) {
@@ -215,9 +218,18 @@ int AuthenticatedExchange(CTransport* t, const HttpCredentials* credentials, Htt
 
     const bool proxy = code == HTTP_E_PROXY_AUTH;
     bool& answered = proxy ? answeredProxy : answeredServer;
-    if (answered) {
-      DrainBody(t, response);
-      CloseUnlessKeepAlive(t, *response);
+    const wchar_t* wuser = credentials ? (proxy ? credentials->proxyUser : credentials->user) : nullptr;
+    const wchar_t* wpass = credentials ? (proxy ? credentials->proxyPassword : credentials->password) : nullptr;
+    // A 407 is answered only on a hop that really goes to the proxy (a request
+    // in absolute form, CONNECT included): inside a tunnel or without a proxy
+    // it comes from the origin, which must never see the proxy's secret. And
+    // nothing at all is sent for a side that has no credentials here (the
+    // caller withholds the server's from another host or scheme).
+    if (answered || (proxy && !GoesToProxy(*head)) || !wuser) {
+      if (!renegotiate) {
+        DrainBody(t, response);
+        CloseUnlessKeepAlive(t, *response);
+      }
       rc = code;
       break;
     }
@@ -242,8 +254,6 @@ int AuthenticatedExchange(CTransport* t, const HttpCredentials* credentials, Htt
       rc = code;
       break;
     }
-    const wchar_t* wuser = credentials ? (proxy ? credentials->proxyUser : credentials->user) : nullptr;
-    const wchar_t* wpass = credentials ? (proxy ? credentials->proxyPassword : credentials->password) : nullptr;
     std::string user = wuser ? sys::ToAnsi(wuser) : std::string();
     std::string pass = wpass ? sys::ToAnsi(wpass) : std::string();
     if (scheme == AUTH_SCHEME_BASIC) {

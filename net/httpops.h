@@ -15,6 +15,8 @@
 
 namespace net {
 
+class CTlsReuse;
+
 struct HttpEndpoint {
   const wchar_t* host = nullptr;  // name or numeric address
   uint32_t port = 80;
@@ -22,6 +24,10 @@ struct HttpEndpoint {
   const wchar_t* proxyHost = nullptr;  // null or empty: direct
   uint32_t proxyPort = 0;
   uint8_t secure = 0;  // 1: https
+  // Optional: TLS work shared with the caller's other operations (credential,
+  // checked certificates). Borrowed: the caller keeps it alive until the
+  // operation, or the stream it opened, is closed.
+  CTlsReuse* tlsReuse = nullptr;
 };
 
 struct HttpCredentials {

@@ -26,6 +26,15 @@ bool StartsWithHttpNoCase(const wchar_t* s) {
 
 const wchar_t* SkipHttp(const wchar_t* s) { return StartsWithHttpNoCase(s) ? s + 7 : s; }
 
+// The variable is the user's: only a path on a local drive letter is read.
+// A UNC path (\\host\share) would make the elevated process authenticate to
+// that host, and device paths (\\?\, \\.\) reach anything.
+bool IsDriveLetterPath(const wchar_t* p) {
+  const wchar_t c = p[0];
+  return ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z')) && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/') &&
+         p[3] != L'\\' && p[3] != L'/';
+}
+
 }  // namespace
 
 bool ReadProxyIni(int* enabled, uint32_t* port, wchar_t* host) {
@@ -36,7 +45,7 @@ bool ReadProxyIni(int* enabled, uint32_t* port, wchar_t* host) {
 
   wchar_t path[MAX_PATH * 2];
   DWORD n = ::ExpandEnvironmentStringsW(kIniPath, path, static_cast<DWORD>(sizeof(path) / sizeof(path[0])));
-  if (n == 0 || n > sizeof(path) / sizeof(path[0]) || path[0] == L'%') return false;
+  if (n == 0 || n > sizeof(path) / sizeof(path[0]) || !IsDriveLetterPath(path)) return false;
   {
     sys::FileHandle f(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -12,7 +12,8 @@ constexpr size_t kProxyHostChars = 256;  // 255 and the terminator
 // "%DaContents%\system\net\cnetcfg\cnetcfg.ini", section "PROXY". Clears the
 // outputs first; true when the file gave a usable answer ("EnableProxy" 0, or
 // non-zero with a host and a port). A non-zero "EnableProxy" without host or
-// port leaves what it read in the outputs and returns false.
+// port leaves what it read in the outputs and returns false. A variable that
+// does not name a local drive path (UNC or device paths) is not read at all.
 bool ReadProxyIni(int* enabled, uint32_t* port, wchar_t* host /* kProxyHostChars */);
 
 // "ProxyEnable" and "ProxyServer" below HKCU's Internet Settings; true when

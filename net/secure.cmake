@@ -6,6 +6,7 @@ if(NI_WINDOWS)
   set(_ni_secure_sources
     ${CMAKE_CURRENT_LIST_DIR}/ssllayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tls_transport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tls_reuse.cpp
     ${CMAKE_CURRENT_LIST_DIR}/auth_base64.cpp
     ${CMAKE_CURRENT_LIST_DIR}/auth_challenge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/auth.cpp

@@ -1,5 +1,7 @@
 #include "net/ssllayer.h"
 
+#include "net/tls_reuse.h"
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -8,6 +10,13 @@ namespace net {
 namespace {
 
 constexpr size_t kPiece = 2048;
+// SECURITY_FLAG_IGNORE_REVOCATION of the HTTPS policy data.
+constexpr DWORD kPolicyIgnoresRevocation = 0x00000080;
+// The SSL policy itself must not fail a chain whose revocation is undecided.
+constexpr DWORD kIgnoreRevocationUnknown = CERT_CHAIN_POLICY_IGNORE_END_REV_UNKNOWN_FLAG |
+                                           CERT_CHAIN_POLICY_IGNORE_CTL_SIGNER_REV_UNKNOWN_FLAG |
+                                           CERT_CHAIN_POLICY_IGNORE_CA_REV_UNKNOWN_FLAG |
+                                           CERT_CHAIN_POLICY_IGNORE_ROOT_REV_UNKNOWN_FLAG;
 // The largest body a record may have: 2^14 bytes of data plus 2048 of expansion.
 constexpr size_t kMaxRecordBody = 16384 + 2048;
 constexpr unsigned long kContextFlags = ISC_REQ_STREAM | ISC_REQ_CONFIDENTIALITY | ISC_REQ_EXTENDED_ERROR |
@@ -166,16 +175,32 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   para.RequestedUsage.Usage.cUsageIdentifier = 1;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   PCCERT_CHAIN_CONTEXT chain = nullptr;
-  // The certificates the server sent beside its own are in the context's store.
-  if (!sspi::CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &chain) || !chain)
+  // The machine's chain engine: its roots are the machine's Root store, which
+  // a standard user cannot add to (the current user's engine also trusts the
+  // user's own roots, and this process runs elevated). Revocation is checked
+  // for every certificate but the root where the certificates say where to
+  // look; a revocation server that cannot be reached leaves the status
+  // "unknown" / "offline", which does not fail the check below (only a
+  // certificate known to be revoked does). The certificates the server sent
+  // beside its own are in the context's store.
+  const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
+  if (!sspi::CertGetCertificateChain(HCCE_LOCAL_MACHINE, cert, nullptr, cert->hCertStore, &para, flags, nullptr,
+                                     &chain) ||
+      !chain)
     return SEC_E_CERT_UNKNOWN;
 
   HTTPSPolicyCallbackData https{};
   https.cbStruct = sizeof(https);
   https.dwAuthType = AUTHTYPE_SERVER;
   https.pwszServerName = const_cast<wchar_t*>(host_.c_str());
+  // Measured under Wine: the SSL policy fails a chain whose revocation is
+  // undecided with CERT_E_REVOCATION_FAILURE whatever the policy flags say;
+  // only this check flag keeps it to the other checks. A certificate known
+  // to be revoked still fails below, through the chain's trust status.
+  https.fdwChecks = kPolicyIgnoresRevocation;
   CERT_CHAIN_POLICY_PARA policy{};
   policy.cbSize = sizeof(policy);
+  policy.dwFlags = kIgnoreRevocationUnknown;
   policy.pvExtraPolicyPara = &https;
   CERT_CHAIN_POLICY_STATUS result{};
   result.cbSize = sizeof(result);
@@ -187,8 +212,10 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   } else {
     // The policy alone lets a chain through that stops short of any root
     // (a leaf whose issuer is unknown); every trust error bit counts.
-    DWORD e = chain->TrustStatus.dwErrorStatus;
-    if (e & CERT_TRUST_IS_NOT_TIME_VALID) s = CERT_E_EXPIRED;
+    // Revocation that could not be decided is carried on with (see above).
+    DWORD e = chain->TrustStatus.dwErrorStatus & ~(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+    if (e & CERT_TRUST_IS_REVOKED) s = CRYPT_E_REVOKED;
+    else if (e & CERT_TRUST_IS_NOT_TIME_VALID) s = CERT_E_EXPIRED;
     else if (e & CERT_TRUST_IS_UNTRUSTED_ROOT) s = CERT_E_UNTRUSTEDROOT;
     else if (e != CERT_TRUST_NO_ERROR) s = CERT_E_CHAINING;
   }
@@ -296,7 +323,12 @@ SECURITY_STATUS CSslLayer::Finish() {
   PCCERT_CONTEXT cert = nullptr;
   if (sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK || !cert)
     return SEC_E_CERT_UNKNOWN;
-  s = CheckCertificate(cert);
+  // The same leaf already checked in full for this host by an earlier
+  // connection of the process needs no second chain.
+  const uint64_t now = ::GetTickCount();
+  const bool known = reuse_ && reuse_->Verified(cert->pbCertEncoded, cert->cbCertEncoded, host_, now);
+  s = known ? SEC_E_OK : CheckCertificate(cert);
+  if (!known && s == SEC_E_OK && reuse_) reuse_->RememberVerified(cert->pbCertEncoded, cert->cbCertEncoded, host_, now);
   sspi::CertFreeCertificateContext(cert);
   if (s != SEC_E_OK) {
     // Nothing produced for a peer we do not trust may leave.
@@ -345,9 +377,13 @@ SECURITY_STATUS CSslLayer::DecryptPending() {
   while (cipher.GetLength()) {
     if (peerClosed_) return SEC_E_CONTEXT_EXPIRED;
     if (TlsRecordMalformed(cipher.GetData(), cipher.GetLength())) return SEC_E_DECRYPT_FAILURE;
-    if (!TlsRecordSize(cipher.GetData(), cipher.GetLength())) break;
+    const size_t record = TlsRecordSize(cipher.GetData(), cipher.GetLength());
+    if (!record) break;
     const uint8_t type = cipher.GetData()[0];
-    SecBuffer b[4] = {{static_cast<unsigned long>(cipher.GetLength()), SECBUFFER_DATA, cipher.GetData()},
+    // One record per call, however many wait behind it: Wine's provider
+    // allocates a block the size of the whole input for every call, which
+    // for a large read costs more than the decryption itself.
+    SecBuffer b[4] = {{static_cast<unsigned long>(record), SECBUFFER_DATA, cipher.GetData()},
                       {0, SECBUFFER_EMPTY, nullptr},
                       {0, SECBUFFER_EMPTY, nullptr},
                       {0, SECBUFFER_EMPTY, nullptr}};
@@ -377,8 +413,8 @@ SECURITY_STATUS CSslLayer::DecryptPending() {
     if (dataBuf && dataBuf->cbBuffer && plain.Append(dataBuf->pvBuffer, dataBuf->cbBuffer) < 0)
       return SEC_E_INSUFFICIENT_MEMORY;
     if (s == SEC_E_OK) decrypted = true;
-    size_t extra = extraBuf && extraBuf->cbBuffer <= cipher.GetLength() ? extraBuf->cbBuffer : 0;
-    cipher.Consume(cipher.GetLength() - extra);
+    size_t extra = extraBuf && extraBuf->cbBuffer <= record ? extraBuf->cbBuffer : 0;
+    cipher.Consume(record - extra);
     if (s == SEC_I_RENEGOTIATE) {
       s = Renegotiate();
       if (s != SEC_E_OK) return s;

@@ -12,6 +12,8 @@
 
 namespace net {
 
+class CTlsReuse;
+
 // The layer's own results; the transport maps them onto its codes.
 enum : int {
   SSL_E_INIT = 200,
@@ -96,6 +98,10 @@ class CSslLayer {
   // The name sent as server name indication and checked in the certificate.
   void SetServerName(const wchar_t* host) { host_ = host ? host : L""; }
   const std::wstring& ServerName() const { return host_; }
+  // Checks that connections of this process already made are remembered
+  // there and asked first (null: every connection checks in full). Borrowed:
+  // its owner outlives the layer.
+  void SetReuse(CTlsReuse* reuse) { reuse_ = reuse; }
 
   long Status() const { return status_; }
   bool Established() const { return status_ == SEC_E_OK; }
@@ -127,6 +133,7 @@ class CSslLayer {
   SecPkgContext_StreamSizes sizes_{};
   bool haveSizes_ = false;
   std::wstring host_;
+  CTlsReuse* reuse_ = nullptr;  // borrowed, see SetReuse
   // One per Buffer. Taking bytes from the front only moves the data pointer,
   // so serving one-byte reads out of a large record costs nothing.
   CBuffer bufs_[6];

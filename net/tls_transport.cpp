@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "net/tls_reuse.h"
 #include "sys/text.h"
 
 namespace net {
@@ -41,6 +42,7 @@ int CTransportSSL::SetTlsMode(int mode, const char* serverHost) {
 
 int CTransportSSL::StartTls() {
   DropLayer();
+  lastStatus_ = CSslLayer::STATUS_NONE;
   if (!IsOpen() || !AddressChain()) return HTTP_E_CONNECT;
   auto* layer = new (std::nothrow) CSslLayer;
   if (!layer) {
@@ -49,7 +51,15 @@ int CTransportSSL::StartTls() {
   }
   layer_.reset(layer);
   layer_->SetServerName(serverName_.c_str());
-  if (layer_->CreateCredential(SSL_PROTO_CLIENT_DEFAULT) != 0 ||
+  layer_->SetReuse(reuse_);
+  int made;
+  if (reuse_) {
+    std::shared_ptr<CSslCredential> shared = reuse_->Credential(SSL_PROTO_CLIENT_DEFAULT);
+    made = shared ? layer_->AttachClientCredential(std::move(shared)) : SSL_E_INIT;
+  } else {
+    made = layer_->CreateCredential(SSL_PROTO_CLIENT_DEFAULT);
+  }
+  if (made != 0 ||
       layer_->HandshakeStep(nullptr, 0) != SEC_I_CONTINUE_NEEDED) {
     // A connection that was meant to be private never carries plain text.
     Close();
@@ -82,7 +92,7 @@ int CTransportSSL::ReceiveRaw(int b, bool wait) {
   }
   int n = 0;
   uint8_t* dst = buf.GetData() + buf.GetLength();
-  int r = wait ? CTransport::Receive(dst, kReadPiece, &n) : CTransport::ReceiveNow(dst, kReadPiece, &n);
+  int r = ReceiveDirect(dst, kReadPiece, &n, wait);
   // A failed read may have closed the transport, and with it the layer.
   if (r != 0) return r;
   if (!layer_) return HTTP_E_RECEIVE;
@@ -145,7 +155,14 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
       *received = static_cast<int>(layer_->Take(CSslLayer::PLAIN_IN, buffer, static_cast<size_t>(size)));
       return 0;
     }
-    if (layer_->PeerClosed() || (!layer_->Handshaking() && !layer_->Established())) {
+    // Over TLS the peer's closing alert is the authenticated end of the
+    // stream (the end of a body that lasts until the connection closes); a
+    // bare TCP close could be anyone's cut and is a receive error (below).
+    if (layer_->PeerClosed()) {
+      Close();
+      return HTTP_E_END;
+    }
+    if (!layer_->Handshaking() && !layer_->Established()) {
       Close();
       return HTTP_E_RECEIVE;
     }
@@ -164,6 +181,7 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
     }
     const bool handshaking = layer_->Handshaking();
     r = ReceiveRaw(handshaking ? CSslLayer::RAW_IN : CSslLayer::CIPHER_IN, wait);
+    if (r == HTTP_E_END) return HTTP_E_RECEIVE;
     if (r != 0) return r;
     if (handshaking) {
       r = CSslLayer::HandshakeResult(layer_->HandshakeStep(nullptr, 0));
@@ -176,7 +194,8 @@ int CTransportSSL::ReceiveTls(void* buffer, int size, int* received, bool wait) 
     }
     r = layer_->DecryptResult(layer_->Decrypt(nullptr, 0));
     if (r == SSL_E_MORE_DATA) continue;
-    // A failed record, an empty one or the peer's closing alert: no data.
+    if (r == 0 && layer_->PeerClosed()) continue;  // data before the alert first, then the end
+    // A failed record or an empty one: no data.
     if (r != 0 || !layer_->Buf(CSslLayer::PLAIN_IN).GetLength()) {
       Close();
       return HTTP_E_RECEIVE;

@@ -12,11 +12,16 @@ namespace net {
 
 class CTransportSSL : public CTransport {
  public:
-  // Handshake tokens and records leave in pieces of this size, and raw reads
-  // take at most this much, straight into the layer's buffer (decrypted data
-  // waits there, so one-byte line reads are served from memory).
+  // Handshake tokens and records leave in pieces of this size.
   static constexpr int kSendPiece = 2048;
-  static constexpr int kReadPiece = 2048;
+  // Raw reads take at most this much, straight into the layer's buffer (not
+  // through the plain read-ahead), and every whole record in it is decrypted
+  // in one go; decrypted data waits in the layer, so one-byte line reads are
+  // served from memory. Measured under Wine 8 (256 MiB on loopback): the
+  // provider's decryption costs ~14 ms CPU per MB whatever the read size, so
+  // 2 KiB, 64 KiB and 1 MiB reads all give 50-65 MB/s; 1 MiB reads only add
+  // 4 MiB of working set and slow short downloads, 64 KiB keeps both low.
+  static constexpr int kReadPiece = 65536;
 
   CTransportSSL() noexcept = default;
   ~CTransportSSL() override;
@@ -36,7 +41,16 @@ class CTransportSSL : public CTransport {
   // (the transport is closed then).
   bool CompleteHandshake();
 
+  // Credential and checks shared with the process's other connections (null:
+  // this connection makes its own). Borrowed: its owner outlives the transport.
+  void SetReuse(CTlsReuse* reuse) noexcept { reuse_ = reuse; }
+
   int TlsMode() const noexcept { return tlsMode_; }
+  // The layer's handshake status when it was last dropped (a rejected
+  // certificate's CERT_E_* or the SSPI error, SEC_E_OK when the handshake had
+  // completed), kept beside the plain code the failure gave;
+  // CSslLayer::STATUS_NONE before any TLS connection.
+  long LastStatus() const noexcept { return lastStatus_; }
   CSslLayer* Layer() noexcept { return layer_.get(); }
   const std::wstring& ServerName() const noexcept { return serverName_; }
 
@@ -45,11 +59,16 @@ class CTransportSSL : public CTransport {
   bool SendPending();
   // One raw read appended to the layer's buffer b; 0 or the plain code.
   int ReceiveRaw(int b, bool wait);
-  void DropLayer() noexcept { layer_.reset(); }
+  void DropLayer() noexcept {
+    if (layer_) lastStatus_ = layer_->Status();
+    layer_.reset();
+  }
 
   int tlsMode_ = 0;
   std::unique_ptr<CSslLayer> layer_;
   std::wstring serverName_;
+  CTlsReuse* reuse_ = nullptr;  // borrowed, see SetReuse
+  long lastStatus_ = CSslLayer::STATUS_NONE;
 };
 
 }  // namespace net

@@ -99,20 +99,30 @@ class CTransport {
   // Bytes received ahead of the reader. Reads smaller than this buffer are
   // served from it: ReadLine asks for one byte at a time and HttpRead for at
   // most 32768, and under Wine every system call costs far more than copying
-  // the bytes, so one large receive serves many small reads. Fixed in size
+  // the bytes, so one large receive serves many small reads. Measured under
+  // Wine 8 on loopback (256 MiB, written to a file in 32 KiB pieces): recv of
+  // 32 KiB ~ 270 MB/s, 256 KiB ~ 590, 1 MiB ~ 900, 4 MiB no better (a recv
+  // returns at most what the socket holds, about 1 MiB here). Fixed in size
   // (allocated on first use), so memory never grows with the response; Close
   // discards what it holds.
-  static constexpr size_t kReadAhead = 262144;
+  static constexpr size_t kReadAhead = 1u << 20;
   std::unique_ptr<unsigned char[]> readAhead_;
   uint32_t readPos_ = 0;
   uint32_t readLen_ = 0;
   int TakeReadAhead(void* buffer, int size) noexcept;
+  // For a layer that frames the bytes itself (TLS): bytes read ahead first,
+  // otherwise one receive of at most size bytes straight into buffer, waiting
+  // up to the time-out when wait is set (else HTTP_E_WOULD_BLOCK). Results as
+  // Receive and ReceiveNow.
+  int ReceiveDirect(void* buffer, int size, int* received, bool wait);
   // The opening both receives share: a misused call closes the transport and
   // fails; bytes already read ahead answer the call. True when *result holds
   // the answer.
   bool AnswerEarly(void* buffer, int size, int* received, int* result);
 
  private:
+  // One receive into `into`, the loop every receive shares.
+  int ReceiveInto(void* into, int want, bool wait, int* received);
   size_t lastLineBytes_ = 0;
   bool lastLineTooLong_ = false;
 };

@@ -43,4 +43,10 @@ int CTransport::ReceiveNow(void*, int, int* received) {
   return HTTP_E_RECEIVE;
 }
 
+int CTransport::ReceiveDirect(void*, int, int* received, bool) {
+  if (received) *received = 0;
+  Close();
+  return HTTP_E_RECEIVE;
+}
+
 }  // namespace net

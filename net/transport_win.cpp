@@ -216,27 +216,13 @@ bool CTransport::AnswerEarly(void* buffer, int size, int* received, int* result)
   return false;
 }
 
-int CTransport::Receive(void* buffer, int size, int* received) {
-  int early = 0;
-  if (AnswerEarly(buffer, size, received, &early)) return early;
+int CTransport::ReceiveInto(void* into, int want, bool wait, int* received) {
   SOCKET s = Sock(socket_);
-  // Small reads fill the read-ahead buffer; large ones go straight into the
-  // caller's buffer.
-  if (!readAhead_ && static_cast<size_t>(size) < kReadAhead)
-    readAhead_.reset(new (std::nothrow) unsigned char[kReadAhead]);  // null: direct reads
-  const bool ahead = readAhead_ && static_cast<size_t>(size) < kReadAhead;
-  char* into = ahead ? reinterpret_cast<char*>(readAhead_.get()) : static_cast<char*>(buffer);
-  const int want = ahead ? static_cast<int>(kReadAhead) : size;
   for (;;) {
     // Data that is already there is taken without a wait; only an empty
     // socket waits, and never longer than the time-out.
-    int n = ::recv(s, into, want, 0);
+    int n = ::recv(s, static_cast<char*>(into), want, 0);
     if (n > 0) {
-      if (ahead) {
-        readPos_ = 0;
-        readLen_ = static_cast<uint32_t>(n);
-        n = TakeReadAhead(buffer, size);
-      }
       *received = n;
       return 0;
     }
@@ -244,28 +230,43 @@ int CTransport::Receive(void* buffer, int size, int* received) {
       Close();
       return HTTP_E_END;
     }
-    if (::WSAGetLastError() != WSAEWOULDBLOCK || !WaitFor(s, false, timeoutMs_)) {
-      Close();
-      return HTTP_E_RECEIVE;
+    if (::WSAGetLastError() == WSAEWOULDBLOCK) {
+      if (!wait) return HTTP_E_WOULD_BLOCK;
+      if (WaitFor(s, false, timeoutMs_)) continue;
     }
+    Close();
+    return HTTP_E_RECEIVE;
   }
+}
+
+int CTransport::Receive(void* buffer, int size, int* received) {
+  int early = 0;
+  if (AnswerEarly(buffer, size, received, &early)) return early;
+  // Small reads fill the read-ahead buffer; large ones go straight into the
+  // caller's buffer.
+  if (!readAhead_ && static_cast<size_t>(size) < kReadAhead)
+    readAhead_.reset(new (std::nothrow) unsigned char[kReadAhead]);  // null: direct reads
+  if (!readAhead_ || static_cast<size_t>(size) >= kReadAhead)
+    return ReceiveInto(buffer, size, true, received);
+  int n = 0;
+  int rc = ReceiveInto(readAhead_.get(), static_cast<int>(kReadAhead), true, &n);
+  if (rc != 0) return rc;
+  readPos_ = 0;
+  readLen_ = static_cast<uint32_t>(n);
+  *received = TakeReadAhead(buffer, size);
+  return 0;
 }
 
 int CTransport::ReceiveNow(void* buffer, int size, int* received) {
   int early = 0;
   if (AnswerEarly(buffer, size, received, &early)) return early;
-  int n = ::recv(Sock(socket_), static_cast<char*>(buffer), size, 0);
-  if (n > 0) {
-    *received = n;
-    return 0;
-  }
-  if (n == 0) {
-    Close();
-    return HTTP_E_END;
-  }
-  if (::WSAGetLastError() == WSAEWOULDBLOCK) return HTTP_E_WOULD_BLOCK;
-  Close();
-  return HTTP_E_RECEIVE;
+  return ReceiveInto(buffer, size, false, received);
+}
+
+int CTransport::ReceiveDirect(void* buffer, int size, int* received, bool wait) {
+  int early = 0;
+  if (AnswerEarly(buffer, size, received, &early)) return early;
+  return ReceiveInto(buffer, size, wait, received);
 }
 
 }  // namespace net

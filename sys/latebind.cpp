@@ -29,7 +29,7 @@ class TableLock {
 void* TargetNow(const Entry& e) { return __atomic_load_n(&e.target, __ATOMIC_ACQUIRE); }
 void SetTarget(Entry& e, void* target) { __atomic_store_n(&e.target, target, __ATOMIC_RELEASE); }
 
-// Libraries that were loaded and must be freed at exit. The table has fourteen
+// Libraries that were loaded and must be freed at exit. The table has fifteen
 // libraries; the rest is room for records made by tests.
 Library* g_loaded[32];
 int g_loadedCount;

@@ -1,10 +1,7 @@
 #include "net/ui/proxydlg.h"
 
-#include <cwchar>
-#include <cwctype>
-
-#include "engine/command.h"
 #include "gui/alertbox.h"
+#include "gui/boxlinks.h"
 #include "gui/boxtext.h"
 #include "net/ui/proxybox.h"
 
@@ -22,10 +19,7 @@ void CProxyDlg::DoDataExchange() {
 
 BOOL CProxyDlg::OnInitDialog() {
   const BOOL result = CDialog::OnInitDialog();
-  m_text.SetWindowText(m_message);
-  m_text.SetLinkStyle(0);
-  m_text.SetLinkColor(kBoxLinkColor);
-  m_text.SetHoverLinkColor(kBoxLinkColor);
+  StyleBoxMessage(m_text, m_message);
   const std::wstring abort = BoxText(m_language, L"@button_abort");
   if (!abort.empty()) m_abort.SetWindowText(abort);
   const std::wstring retry = BoxText(m_language, L"@button_retry");
@@ -36,25 +30,7 @@ BOOL CProxyDlg::OnInitDialog() {
 }
 
 std::wstring CProxyDlg::LinkTarget(int clicked) const {
-  const SLinkInfo* chosen = nullptr;
-  int counted = 0;
-  for (int i = 0; i < m_text.GetLinkCount(); ++i) {
-    const SLinkInfo* link = m_text.GetLink(i);
-    if (_wcsnicmp(link->tag, L"<A", 2) != 0) continue;
-    if (counted == clicked) {
-      chosen = link;
-      break;
-    }
-    ++counted;
-  }
-  if (!chosen) return std::wstring();
-  std::wstring tag(chosen->tag);
-  for (wchar_t& c : tag) c = static_cast<wchar_t>(std::towlower(c));
-  const size_t at = tag.find(L"link=\"");
-  if (at == std::wstring::npos) return std::wstring();
-  const size_t from = at + 6;
-  const size_t to = tag.find(L'"', from);
-  return tag.substr(from, to == std::wstring::npos ? std::wstring::npos : to - from);
+  return BoxLinkTarget(m_text, clicked, BoxLinks::Every);
 }
 
 void CProxyDlg::OnLinkClick() {
@@ -64,10 +40,7 @@ void CProxyDlg::OnLinkClick() {
     if (ShowProxySettings(m_proxy, m_language, m_hWnd) == IDOK) EndDialog(kProxyAnswerRetry);
     return;
   }
-  int n = -1;
-  if (std::swscanf(target.c_str(), L"@link_%d", &n) != 1 || n < 0 || n > 8) return;
-  const std::wstring address = BoxText(m_language, target.c_str());
-  RunCommand(L"gui.webpage.show", address.c_str());
+  OpenBoxLink(m_language, target);
 }
 
 BOOL CProxyDlg::OnCommand(WPARAM wp, LPARAM lp) {
@@ -86,12 +59,7 @@ BOOL CProxyDlg::OnCommand(WPARAM wp, LPARAM lp) {
   return CDialog::OnCommand(wp, lp);
 }
 
-void CProxyDlg::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(m_hWnd, &ps);
-  if (dc) DrawWarningImage(dc, m_image);
-  ::EndPaint(m_hWnd, &ps);
-}
+void CProxyDlg::OnPaint() { PaintBoxWarning(m_hWnd, m_image); }
 
 INT_PTR AskAboutProxy(ProxySettings* proxy, const std::wstring& message,
                       const std::wstring& language, HWND parent) {

@@ -328,6 +328,20 @@ TEST_F(BridgeTest, InstallationProgressAndActions) {
   EXPECT_TRUE(bridge_.OnInstallerMessage(0x08000000u, L"Action"));
 }
 
+// A bridge whose events do not exist (OnPrepared never ran, or could not
+// make them) cannot wait for an answer: every question says stop instead of
+// answering itself, and the preparation ends the run.
+TEST(BridgeWithoutEvents, QuestionsDoNotAnswerThemselves) {
+  CGuiInstaller bridge;
+  InstallSettings settings{};
+  EXPECT_FALSE(bridge.WaitForStart());
+  EXPECT_FALSE(bridge.ShowLicence(L"C:\\eula.rtf")) << "a licence nobody saw is not accepted";
+  EXPECT_FALSE(bridge.GetSettings(&settings));
+  EXPECT_FALSE(bridge.OnDownloadProgress(1));
+  EXPECT_FALSE(bridge.OnInstallerMessage(0x08000000u, L"Action"));
+  EXPECT_FALSE(bridge.ShowFinish());
+}
+
 // ---- Worker thread ----
 
 class WorkerTest : public ::testing::Test {

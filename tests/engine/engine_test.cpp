@@ -15,6 +15,7 @@
 #include "engine/net_installer.h"
 #include "engine/package_signature.h"
 #include "engine/states.h"
+#include "sys/latebind.h"
 #include "tests/engine/test_support.h"
 #include "version/records.h"
 
@@ -108,6 +109,20 @@ void SetInstalledVersion(const wchar_t* version) {
                    static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
   }
+}
+
+// Removes a test package's product again (the prefix outlives the test), so
+// that each complete run installs anew.
+void Uninstall(const char* package) {
+  const char* dir = std::getenv("NI_BUILD_DIR");
+  std::wstring path = L"Z:";
+  for (const char* p = dir ? dir : ""; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  path += L"\\tests\\packages\\";
+  for (const char* p = package; *p; ++p) path += static_cast<wchar_t>(*p);
+  // In this process: a child installer process would outlive a time-out.
+  INSTALLUILEVEL before = sys::late::MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
+  sys::late::MsiInstallProductW(path.c_str(), L"REMOVE=ALL");
+  sys::late::MsiSetInternalUI(before, nullptr);
 }
 
 // ---- the engine under test ----
@@ -222,6 +237,24 @@ class ScriptedHandler : public IEventHandler {
 };
 
 std::string Link(const std::string& url) { return "\"link\": \"" + url + "\""; }
+
+// The size of a test package as built (tests/packages), for the reply's
+// "Size": the service announces its own package's size otherwise.
+std::string SizeOf(const char* package) {
+  const char* dir = std::getenv("NI_BUILD_DIR");
+  std::wstring path = L"Z:";
+  for (const char* p = dir ? dir : ""; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  path += L"\\tests\\packages\\";
+  for (const char* p = package; *p; ++p) path += static_cast<wchar_t>(*p);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return "\"size\": 1";
+  return "\"size\": " + std::to_string(data.nFileSizeLow);
+}
+
+// A link to a package on its own server, with that package's size.
+std::string Package(const char* host, const char* package) {
+  return Link(std::string("http://") + host + "/packages/" + package) + ", " + SizeOf(package);
+}
 const char kValid[] = "http://127.0.0.90/packages/valid.msi";
 
 // ---- the scenario table ----
@@ -341,16 +374,16 @@ const std::vector<Scenario>& Scenarios() {
        [](ScriptedHandler& h, const LogMark&) { EXPECT_GT(h.downloaded, 0u); }},
       {"body longer than Size", Link("http://127.0.0.90/packages/oversize/valid.msi"), nullptr,
        1033, AsIs, INST_E_DOWNLOAD, EngineStep::DownloadOversize, 0, NoEvidence},
-      {"tampered package", Link("http://127.0.0.91/packages/tampered.msi"), nullptr, 1033, AsIs,
+      {"tampered package", Package("127.0.0.91", "tampered.msi"), nullptr, 1033, AsIs,
        INST_E_PACKAGE, EngineStep::PackageSignature, Sig(engine::SignatureCause::DigestMismatch),
        [](ScriptedHandler& h, const LogMark&) { EXPECT_EQ(h.Count("ShowLicence"), 0); }},
-      {"unsigned package", Link("http://127.0.0.92/packages/unsigned.msi"), nullptr, 1033, AsIs,
+      {"unsigned package", Package("127.0.0.92", "unsigned.msi"), nullptr, 1033, AsIs,
        INST_E_PACKAGE, EngineStep::PackageSignature, Sig(engine::SignatureCause::NoSignature),
        NoEvidence},
-      {"untrusted root", Link("http://127.0.0.93/packages/untrusted.msi"), nullptr, 1033, AsIs,
+      {"untrusted root", Package("127.0.0.93", "untrusted.msi"), nullptr, 1033, AsIs,
        INST_E_PACKAGE, EngineStep::PackageSignature, Sig(engine::SignatureCause::UntrustedChain),
        NoEvidence},
-      {"other publisher", Link("http://127.0.0.94/packages/otherpub.msi"), nullptr, 1033, AsIs,
+      {"other publisher", Package("127.0.0.94", "otherpub.msi"), nullptr, 1033, AsIs,
        INST_E_PACKAGE, EngineStep::PackageSignature,
        Sig(engine::SignatureCause::PublisherMismatch), NoEvidence},
       {"https link", Link("https://127.0.0.90/packages/valid.msi"), nullptr, 1033,
@@ -371,13 +404,13 @@ const std::vector<Scenario>& Scenarios() {
        [](ScriptedHandler& h) { h.licenceAnswer = false; }, INST_E_LICENCE_DECLINED,
        EngineStep::None, 0,
        [](ScriptedHandler& h, const LogMark&) { EXPECT_EQ(h.Count("ShowLicence"), 1); }},
-      {"no lang.cab: no licence step", Link("http://127.0.0.95/packages/nolang.msi"), nullptr,
+      {"no lang.cab: no licence step", Package("127.0.0.95", "nolang.msi"), nullptr,
        1033, StopAtSettings, INST_E_CANCELLED, EngineStep::None, 0,
        [](ScriptedHandler& h, const LogMark&) {
          EXPECT_EQ(h.Count("ShowLicence"), 0);
          EXPECT_EQ(h.Count("GetSettings"), 1);
        }},
-      {"failing package", Link("http://127.0.0.96/packages/fail.msi"), nullptr, 1033, AsIs,
+      {"failing package", Package("127.0.0.96", "fail.msi"), nullptr, 1033, AsIs,
        INST_E_INSTALL, EngineStep::None, 0,
        [](ScriptedHandler& h, const LogMark&) {
          bool seen = false;
@@ -385,7 +418,7 @@ const std::vector<Scenario>& Scenarios() {
            seen |= e.find(L"this installation fails on purpose") != std::wstring::npos;
          EXPECT_TRUE(seen) << "the package's error text reaches OnInstallerError";
        }},
-      {"package asking for a reboot", Link("http://127.0.0.97/packages/reboot.msi"), nullptr,
+      {"package asking for a reboot", Package("127.0.0.97", "reboot.msi"), nullptr,
        1033, AsIs, INST_OK, EngineStep::None, 0,
        [](ScriptedHandler& h, const LogMark&) { EXPECT_EQ(h.Count("OnRebootRequired"), 1); }},
   };
@@ -399,6 +432,7 @@ TEST_P(EngineScenario, EndsWithItsCodeAndCause) {
   SCOPED_TRACE(s.name);
   ConfigureReply("{" + s.reply + "}");
   SetInstalledVersion(s.installed);
+  if (s.result == INST_OK) Uninstall("reboot.msi");
   LogMark mark;
   std::wstring folder;
   EngineCause cause;
@@ -416,6 +450,7 @@ TEST_P(EngineScenario, EndsWithItsCodeAndCause) {
     EXPECT_EQ(handler.runEnds[0], s.result);
   }
   SetInstalledVersion(nullptr);
+  if (s.result == INST_OK) Uninstall("reboot.msi");
   EXPECT_EQ(static_cast<int32_t>(cause.step), static_cast<int32_t>(s.step));
   if (s.code >= 0) EXPECT_EQ(cause.code, s.code);
   if (!folder.empty()) EXPECT_FALSE(Exists(folder)) << "the temporary folder is gone";
@@ -426,7 +461,28 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineScenario,
 
 // ---- whole runs ----
 
+// The VALUE of the NODE named `name` in a settings file's text ("" when none).
+std::string NodeValue(const std::string& text, const std::string& name) {
+  size_t at = text.find("NAME=\"" + name + "\"");
+  if (at == std::string::npos) return "";
+  size_t end = text.find('>', at);
+  size_t value = text.find("VALUE=\"", at);
+  if (value == std::string::npos || value > end) return "";
+  value += 7;
+  return text.substr(value, text.find('"', value) - value);
+}
+
+std::string ReadText(const std::wstring& path) {
+  std::string text;
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return text;
+  for (int c; (c = fgetc(f)) != EOF;) text += static_cast<char>(c);
+  fclose(f);
+  return text;
+}
+
 TEST(EngineRun, CompleteRunInstallsIntoTheChosenFolder) {
+  Uninstall("valid.msi");
   ConfigureReply("{" + Link(kValid) + "}");
   const std::wstring target = L"C:\\ni-engine-test\\complete";
   std::wstring folder;
@@ -439,20 +495,49 @@ TEST(EngineRun, CompleteRunInstallsIntoTheChosenFolder) {
       wcscpy(s->destinationFolder, target.c_str());
     };
     engine.SetEventHandler(&handler);
-    EXPECT_EQ(engine.Run(nullptr), INST_OK);
+    EXPECT_EQ(engine.Run(nullptr), INST_OK)
+        << "install step " << engine.InstallFailStep() << ", code " << engine.InstallError();
     EXPECT_EQ(handler.Count("ShowLicence"), 1);
     EXPECT_EQ(handler.Count("ShowFinish"), 1);
     folder = handler.tempFolderSeen;
   }
   EXPECT_TRUE(Exists(target + L"\\readme.txt"));
-  EXPECT_TRUE(Exists(target + L"\\admin.cfg"));
+  // The configuration the package received carries the chosen values.
+  const std::string cfg = ReadText(target + L"\\admin.cfg");
+  EXPECT_EQ(NodeValue(cfg, "CloudEnabled"), "1") << cfg;
+  EXPECT_EQ(NodeValue(cfg, "ScanUnwantedApp"), "0") << cfg;
   EXPECT_FALSE(folder.empty());
   EXPECT_FALSE(Exists(folder));
+  Uninstall("valid.msi");
 }
 
 // The run's folder is new, protected, and not where a user can plant a link:
 // the links planted at the old fixed names (tests/engine/plant_links.py) and
 // what they point to stay as they were.
+// A per-user value names no host: only machine policy is read.
+TEST(EngineRun, UserPolicyValuesAreIgnored) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Policies\\Korvan\\NetInstaller", 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            0);
+  const wchar_t elsewhere[] = L"127.0.0.109";
+  RegSetValueExW(key, L"VersionServiceHost", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere),
+                 sizeof(elsewhere));
+  RegCloseKey(key);
+  ConfigureReply("{\"version\": \"5.0.0.0\"}");
+  LogMark mark;
+  {
+    DriverEngine engine;
+    ScriptedHandler handler(&engine);
+    engine.SetEventHandler(&handler);
+    EXPECT_EQ(engine.Run(nullptr), INST_E_SAME_VERSION);
+    EXPECT_EQ(std::wstring(engine.EngineConfig().versionServiceHost), L"127.0.0.90");
+    EXPECT_EQ(std::wstring(engine.EngineConfig().trustedPublisher), L"Korvan Test Publisher");
+  }
+  EXPECT_EQ(mark.Posts().size(), 1u);
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"SOFTWARE\\Policies\\Korvan\\NetInstaller");
+}
+
 TEST(EngineRun, PlantedLinksAreNotFollowed) {
   ConfigureReply("{\"version\": \"5.0.0.0\"}");
   std::wstring folder;
@@ -500,6 +585,41 @@ TEST(EngineRun, RestartAfterAFailedCheckEmptiesTheProxyAndTakesTheUsersBack) {
   EXPECT_EQ(hostsSeen[1], L"") << "the restart emptied the record before it was read anew";
   EXPECT_EQ(std::wstring(engine.Proxy()->host), L"proxy.user.example");
   EXPECT_EQ(engine.Proxy()->port, 3128);
+}
+
+// Every REG of the embedded list is tested: a product is reported once per
+// key that exists, in the list's order; DetectConflicts repeats it.
+TEST(EngineRun, ConflictsAreReportedForEveryKeyFound) {
+  // Keys outside the registry's 32/64-bit redirection, so both builds see
+  // the same list.
+  const wchar_t* keys[] = {L"SYSTEM\\CurrentControlSet\\Services\\avg8wd",
+                           L"SYSTEM\\CurrentControlSet\\Services\\ccEvtMgr",
+                           L"SYSTEM\\CurrentControlSet\\Services\\Norton Internet Security"};
+  for (const wchar_t* k : keys) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, k, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              0);
+    RegCloseKey(key);
+  }
+  struct Collect : ScriptedHandler {
+    using ScriptedHandler::ScriptedHandler;
+    std::vector<std::wstring> names;
+    void AddConflict(const wchar_t* name) override { names.push_back(name); }
+  };
+  ConfigureReply("{\"version\": \"5.0.0.0\"}");
+  DriverEngine engine;
+  Collect handler(&engine);
+  engine.SetEventHandler(&handler);
+  EXPECT_EQ(engine.Run(nullptr), INST_E_SAME_VERSION);
+  const std::vector<std::wstring> expected = {L"AVG Antivirus or Internet Security",
+                                              L"Norton Internet Security",
+                                              L"Norton Internet Security"};
+  EXPECT_EQ(handler.names, expected);
+  handler.names.clear();
+  EXPECT_EQ(engine.DetectConflicts(), 0);
+  EXPECT_EQ(handler.names, expected);
+  for (const wchar_t* k : keys) RegDeleteKeyW(HKEY_LOCAL_MACHINE, k);
 }
 
 // ---- the state rules against the real states ----

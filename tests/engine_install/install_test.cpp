@@ -6,9 +6,10 @@
 // keep the installer from running at all. Each installed package is removed
 // again.
 //
-// 1602 (the user ended the installation) cannot be produced here: Wine's
-// installer ignores the handler's cancel answer and completes. The mapping
-// and the handler's answer are shown in engine_install_parsing.
+// Wine's installer ignores the handler's cancel answer and completes, so the
+// user's end of an installation (1602) comes here from a package whose
+// custom action returns it; the handler's cancel answer itself is shown in
+// engine_install_parsing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,9 +74,10 @@ class InstallRun : public ::testing::Test {
   }
   // The package as the download leaves it, held open by the signature check
   // with write and delete sharing denied.
-  void Place(const wchar_t* variant) {
+  void Place(const wchar_t* variant, std::wstring from = std::wstring()) {
+    if (from.empty()) from = PackagesDir() + variant + L".msi";
     std::wstring to = folder_ + L"ko_" + variant + L".msi";
-    ASSERT_TRUE(CopyFileW((PackagesDir() + variant + L".msi").c_str(), to.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE));
     lock_.Reset(CreateFileW(to.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr));
     ASSERT_TRUE(lock_.IsValid());
@@ -83,8 +85,8 @@ class InstallRun : public ::testing::Test {
   }
   bool Execute() {
     bool ok = CStateInstall::Instance()->Execute(&engine_);
-    if (engine_.InstallFailStep() == 0 && engine_.InstallError() != 1603 &&
-        engine_.InstallError() != 1619)
+    if (engine_.InstallFailStep() == 0 && engine_.InstallError() != 1602 &&
+        engine_.InstallError() != 1603 && engine_.InstallError() != 1619)
       installed_ = engine_.PackagePath();
     return ok;
   }
@@ -171,11 +173,9 @@ TEST_F(InstallRun, RestartRequestedStillFinishes) {
       << "without a folder the package picks its own";
 }
 
-// The package's type-19 custom action ends the installation. Wine's
-// installer shows that action's text only in a message box of its own and
-// only at a user-interface level other than none, so under Wine no error text
-// reaches the handler (measured); the routing of error messages to
-// OnInstallerError is shown in engine_install_parsing's message table.
+// The package's DLL custom action sends its error message to the installer
+// and fails the installation (a type-19 action would not do: Wine shows its
+// text only in a message box of its own, never to the external handler).
 TEST_F(InstallRun, FailingPackageEndsWithTen) {
   Place(L"fail");
   EXPECT_FALSE(Execute());
@@ -185,9 +185,23 @@ TEST_F(InstallRun, FailingPackageEndsWithTen) {
   EXPECT_EQ(engine_.GetState()->GetId(), STATE_PREPARE) << "no transition";
   EXPECT_NE(handler_.log.find("Action ended"), std::string::npos) << "the installer ran";
   EXPECT_NE(handler_.log.find("NiFailOnPurpose"), std::string::npos) << handler_.log;
-  EXPECT_TRUE(handler_.errors.empty()) << "Wine sends the text elsewhere (see above)";
+  ASSERT_EQ(handler_.errors.size(), 1u) << handler_.log;
+  EXPECT_NE(handler_.errors[0].find("this installation fails on purpose"), std::string::npos)
+      << handler_.errors[0];
   EXPECT_EQ(handler_.reboots, 0);
   EXPECT_EQ(Recorded(L"Variant"), L"<no key>") << "rolled back";
+}
+
+TEST_F(InstallRun, UserExitEndsWithCancelled) {
+  Place(L"userexit", installtest::WinPath(std::getenv("NI_BUILD_DIR")) +
+                         L"\\tests\\engine_install\\userexit.msi");
+  EXPECT_FALSE(Execute());
+  EXPECT_EQ(engine_.InstallFailStep(), static_cast<uint32_t>(engine::InstallStep::Ran));
+  EXPECT_EQ(engine_.InstallError(), 1602u) << handler_.log;
+  EXPECT_EQ(engine_.GetResult(), INST_E_CANCELLED);
+  EXPECT_EQ(engine_.GetState()->GetId(), STATE_PREPARE) << "no transition";
+  EXPECT_NE(handler_.log.find("NiUserExit"), std::string::npos) << "the installer ran";
+  EXPECT_EQ(handler_.reboots, 0);
 }
 
 TEST_F(InstallRun, RefusalsKeepTheInstallerFromRunning) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/admin_config.h"
 #include "engine/cabinet.h"
 #include "engine/install_result.h"
 #include "engine/installer_ui.h"
@@ -209,6 +210,19 @@ TEST(InstallResult, MappingTable) {
     EXPECT_EQ(v.result, row.result);
     EXPECT_EQ(v.reboot, row.reboot);
   }
+}
+
+// This program carries no resources: the settings template is missing, so no
+// file is written and the configuration path keeps what it had.
+TEST(AdminConfig, MissingTemplateWritesNothing) {
+  wchar_t folder[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  wchar_t path[MAX_PATH] = L"C:\\earlier\\cfg1.tmp";
+  InstallSettings settings{};
+  engine::AdminConfigOutcome out = engine::WriteAdminConfig(settings, folder, path);
+  EXPECT_EQ(static_cast<int>(out.fault), static_cast<int>(engine::AdminConfigFault::NoTemplate));
+  EXPECT_EQ(out.error, 0u);
+  EXPECT_STREQ(path, L"C:\\earlier\\cfg1.tmp");
 }
 
 TEST(CabinetNames, WhichNamesStayInTheFolder) {

@@ -10,8 +10,10 @@ Environment (set per test by ni_add_test):
 """
 import os
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "servers"))
@@ -65,13 +67,26 @@ def main():
     try:
         for command in filter(None, (s.strip() for s in env.get("NI_SERVERS", "").split("|"))):
             servers.append(start_server(command, env, src))
-        p = subprocess.Popen(["wine"] + sys.argv[1:], env=env, start_new_session=True)
-        try:
-            return p.wait(timeout)
-        except subprocess.TimeoutExpired:
-            print(f"wine_run: time-out after {timeout:.0f} s", file=sys.stderr)
-            peer_common.stop_group(p)
-            return 124
+        # The exe writes into a file that is copied out once it has ended, not
+        # into ctest's pipe: when the exe is the first process of a Wine
+        # session, the session's system processes (services.exe, explorer.exe,
+        # ...) start from it and inherit its output, and they live on while
+        # later tests run; ctest then waits for that pipe until the test's
+        # time-out although the exe ended long before (measured).
+        with tempfile.TemporaryFile(dir=logdir, prefix="output-") as out:
+            p = subprocess.Popen(["wine"] + sys.argv[1:], env=env, start_new_session=True,
+                                 stdout=out, stderr=subprocess.STDOUT)
+            try:
+                rc = p.wait(timeout)
+            except subprocess.TimeoutExpired:
+                print(f"wine_run: time-out after {timeout:.0f} s", file=sys.stderr)
+                peer_common.stop_group(p)
+                rc = 124
+            out.seek(0)
+            sys.stdout.flush()
+            shutil.copyfileobj(out, sys.stdout.buffer)
+            sys.stdout.flush()
+            return rc
     finally:
         for s in servers:
             peer_common.stop_group(s)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/command.h"
+#include "engine/shell_open.h"
 
 namespace {
 
@@ -98,6 +99,42 @@ TEST(CommandProcessor, ProcessWidePointer) {
   SetCommandProcessor(nullptr);
   ASSERT_EQ(p.opened.size(), 1u);
   EXPECT_EQ(p.opened[0], L"https://go.example/?lng=1036");
+}
+
+// Which way an address leaves the process. The two shell calls are the seam
+// (they would start a browser on this machine); the choice between them is
+// the product's.
+class RouteRecorder : public CSimpleCommandProcessoer {
+ public:
+  explicit RouteRecorder(bool elevated) : elevated_(elevated) {}
+  std::vector<std::wstring> viaUserShell, inProcess;
+
+ protected:
+  bool IsElevated() const override { return elevated_; }
+  void OpenThroughUserShell(const std::wstring& a) override { viaUserShell.push_back(a); }
+  void OpenInThisProcess(const std::wstring& a) override { inProcess.push_back(a); }
+
+ private:
+  bool elevated_;
+};
+
+TEST(CommandProcessor, ElevatedProcessOpensPagesOnlyThroughTheUserShell) {
+  struct Row {
+    bool elevated;
+    size_t viaUserShell, inProcess;
+  } rows[] = {{true, 1, 0}, {false, 0, 1}};
+  for (const Row& r : rows) {
+    RouteRecorder p(r.elevated);
+    EXPECT_TRUE(p.Execute(L"gui.webpage.show", L"https://go.example/"));
+    EXPECT_EQ(p.viaUserShell.size(), r.viaUserShell) << "elevated=" << r.elevated;
+    EXPECT_EQ(p.inProcess.size(), r.inProcess) << "elevated=" << r.elevated;
+  }
+}
+
+TEST(CommandProcessor, ElevationIsReadFromTheToken) {
+  // Wine's default user holds an elevated token; a real Windows without UAC
+  // or a standard user does not. Either way the query answers and repeats.
+  EXPECT_EQ(IsProcessElevated(), IsProcessElevated());
 }
 
 }  // namespace

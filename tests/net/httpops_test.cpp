@@ -357,6 +357,22 @@ TEST_F(Ops, TransactPostsAndReadsIntoTheBuffer) {
   EXPECT_EQ(HttpTransact(&e, nullptr, &d), HTTP_E_INVALID);
   EXPECT_EQ(HttpTransact(&e, nullptr, nullptr), HTTP_E_INVALID);
 }
+// Bodies whose ends fall on every side of the 32 KiB pieces and of the
+// read-ahead buffer: content and order byte-exact, no piece above 32 KiB.
+TEST_F(Ops, BodiesAroundPieceAndReadAheadBoundaries) {
+  const size_t piece = kHttpReadPiece;
+  const size_t ahead = 1u << 20;  // CTransport's read-ahead
+  const size_t sizes[] = {1,         piece - 1, piece,     piece + 1,     2 * piece - 1,
+                          2 * piece, ahead - 1, ahead,     ahead + 1,     ahead + piece + 1,
+                          2 * ahead - 1, 2 * ahead + 7};
+  for (size_t n : sizes) {
+    std::string body;
+    std::wstring path = L"/len?n=" + std::to_wstring(n);
+    EXPECT_EQ(Fetch(At(path.c_str()), &body), 0) << n;
+    EXPECT_EQ(body.size(), n);
+    EXPECT_TRUE(body == Pattern(n)) << "body of " << n << " bytes differs";
+  }
+}
 
 // ---------------------------------------------------------------- memory
 

@@ -129,13 +129,10 @@ TEST(LateBind, TableHoldsEveryEntryInItsLibrary) {
       {"StgOpenStorage", &late::ole32}, {"CoTaskMemFree", &late::ole32},
       {"CryptMsgOpenToDecode", &late::crypt32}, {"CryptMsgUpdate", &late::crypt32},
       {"CryptMsgGetParam", &late::crypt32}, {"CryptMsgControl", &late::crypt32},
-      {"CryptMsgClose", &late::crypt32}, {"CertOpenStore", &late::crypt32},
-      {"CertCloseStore", &late::crypt32}, {"CertGetSubjectCertificateFromStore", &late::crypt32},
-      {"CertFindCertificateInStore", &late::crypt32},
-      {"CertCreateCertificateChainEngine", &late::crypt32},
-      {"CertFreeCertificateChainEngine", &late::crypt32},
-      {"CertGetCertificateChain", &late::crypt32}, {"CertFreeCertificateChain", &late::crypt32},
-      {"CertGetNameStringW", &late::crypt32}, {"CertGetEnhancedKeyUsage", &late::crypt32},
+      {"CryptMsgClose", &late::crypt32},
+      {"CertGetSubjectCertificateFromStore", &late::crypt32},
+      {"CertFindCertificateInStore", &late::crypt32}, {"CertGetNameStringW", &late::crypt32},
+      {"CertGetEnhancedKeyUsage", &late::crypt32},
       {"WinVerifyTrust", &late::wintrust}};
   for (const Row& r : rows) {
     late::Entry* e = late::Find(r.name);

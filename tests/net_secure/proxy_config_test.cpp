@@ -57,6 +57,7 @@ struct Ini {
   bool variable;       // %DaContents% defined
   bool file;           // the file exists
   const char* body;    // its text
+  const wchar_t* prefix = L"";  // put before the folder in the variable
 };
 
 struct Case {
@@ -96,7 +97,7 @@ class ProxySources : public ::testing::TestWithParam<Case> {
     }
     std::wstring root = LogDir() + L"\\contents-" + std::wstring(c.name, c.name + strlen(c.name));
     std::wstring dir = root + L"\\system\\net\\cnetcfg";
-    if (c.ini.variable) SetEnvironmentVariableW(L"DaContents", root.c_str());
+    if (c.ini.variable) SetEnvironmentVariableW(L"DaContents", (c.ini.prefix + root).c_str());
     else SetEnvironmentVariableW(L"DaContents", nullptr);
     std::wstring ini = dir + L"\\cnetcfg.ini";
     DeleteFileW(ini.c_str());
@@ -165,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
              L"single.host", 8080, 0},
         Case{"ie_disabled", {false, false, ""}, {0, L"ie.host:8080"}, 0, nullptr, 0, 0},
         Case{"ie_enabled_without_server", {false, false, ""}, {1, nullptr}, 0, nullptr, 0, 0},
+        // The file is there, but the variable reaches it through a device
+        // path: not read, so Internet Explorer's proxy stands.
+        Case{"device_path_refused", {true, true, kIniHttp, L"\\\\?\\"}, {1, L"ie.host:8080"}, 1, L"ie.host", 8080, 0},
+        Case{"dot_device_path_refused", {true, true, kIniHttp, L"\\\\.\\"}, {1, L"ie.host:8080"}, 1, L"ie.host", 8080, 0},
         Case{"nothing_at_all", {false, false, ""}, {-1, nullptr}, 0, nullptr, 0, 0}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 

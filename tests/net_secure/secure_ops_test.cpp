@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "net/httpops.h"
+#include "net/tls_reuse.h"
 #include "tests/net/test_support.h"
 
 using namespace net;
@@ -35,6 +39,7 @@ struct Target {
   const wchar_t* proxyPassword = L"Secret-42";
   const wchar_t* user = nullptr;
   const wchar_t* password = nullptr;
+  CTlsReuse* reuse = nullptr;
 };
 
 // HttpOpen, every piece read, HttpClose; the first failure's code.
@@ -46,6 +51,7 @@ int Download(const Target& t, std::string* body) {
   e.secure = t.secure ? 1 : 0;
   e.proxyHost = t.proxy;
   e.proxyPort = t.proxyPort;
+  e.tlsReuse = t.reuse;
   HttpCredentials c;
   c.proxyUser = t.proxyUser;
   c.proxyPassword = t.proxyPassword;
@@ -90,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpsCase{"https_split_records", {kTlsHost, 4431, L"/split/30000", true}, 0, 30000},
         OpsCase{"https_cert_other_host", {kTlsHost, 4432, L"/bytes/5", true}, HTTP_E_SEND, 0},
         OpsCase{"https_truncated_handshake", {kTlsHost, 4437, L"/bytes/5", true}, HTTP_E_SEND, 0},
-        OpsCase{"https_alert_mid_body", {kTlsHost, 4431, L"/alert/5000", true}, HTTP_E_RECEIVE, 0},
+        OpsCase{"https_alert_mid_body", {kTlsHost, 4431, L"/alert/5000", true}, HTTP_E_TRUNCATED, 0},
         OpsCase{"https_garbage_record", {kTlsHost, 4431, L"/garbage", true}, HTTP_E_RECEIVE, 0},
         OpsCase{"http_to_https_same_host",
                 {kTlsHost, 8080, L"/redirect?https://127.0.0.44:4431/bytes/77", false}, 0, 77},
@@ -121,6 +127,41 @@ INSTANTIATE_TEST_SUITE_P(
         OpsCase{"proxy_refuses", {kTlsHost, 4431, L"/bytes/5", true, kNtlm, 3999}, HTTP_E_PROXY_CONNECT, 0},
         OpsCase{"proxy_port_zero", {kTlsHost, 8080, L"/bytes/5", false, kNtlm, 0}, HTTP_E_PROXY_CONNECT, 0}),
     [](const ::testing::TestParamInfo<OpsCase>& i) { return std::string(i.param.name); });
+
+// Operations sharing one CTlsReuse: one credential for all, and a server's
+// certificate checked in full once; a different certificate (wrong name,
+// expired, untrusted) is never answered from memory. Each row: the result,
+// the body, and the checks answered from memory so far.
+TEST(SecureOps, TlsWorkSharedAcrossOperations) {
+  CTlsReuse reuse;
+  struct Step {
+    const char* name;
+    Target target;
+    int rc;
+    size_t size;
+    unsigned hits;
+  } steps[] = {
+      {"first_full_check", {kTlsHost, 4431, L"/bytes/70000", true}, 0, 70000, 0},
+      {"second_from_memory", {kTlsHost, 4431, L"/bytes/70001", true}, 0, 70001, 1},
+      {"other_name_checked", {kTlsHost, 4432, L"/bytes/5", true}, HTTP_E_SEND, 0, 1},
+      {"expired_checked", {kTlsHost, 4433, L"/bytes/5", true}, HTTP_E_SEND, 0, 1},
+      {"untrusted_checked", {kTlsHost, 4434, L"/bytes/5", true}, HTTP_E_SEND, 0, 1},
+      {"through_tunnel_from_memory", {kTlsHost, 4431, L"/bytes/40000", true, kSquid, 3128}, 0, 40000, 2},
+      {"third_from_memory", {kTlsHost, 4431, L"/chunked/70001", true}, 0, 70001, 3},
+  };
+  std::shared_ptr<CSslCredential> first = reuse.Credential(SSL_PROTO_CLIENT_DEFAULT);
+  ASSERT_TRUE(first && first->Acquired());
+  for (Step& st : steps) {
+    st.target.reuse = &reuse;
+    std::string body;
+    EXPECT_EQ(Download(st.target, &body), st.rc) << st.name;
+    EXPECT_EQ(body.size(), st.size) << st.name;
+    EXPECT_TRUE(body == Pattern(st.size)) << st.name;
+    EXPECT_EQ(reuse.Hits(), st.hits) << st.name;
+  }
+  // Every connection used the one credential.
+  EXPECT_EQ(reuse.Credential(SSL_PROTO_CLIENT_DEFAULT), first);
+}
 
 TEST(SecureOps, NtlmProxyConnectionReusedWithoutAnswer) {
   // The redirect keeps the proxy connection (both targets http): the second
@@ -167,6 +208,71 @@ TEST(SecureOps, ServerChallenges) {
     }
     if (c.logPort) {
       EXPECT_EQ(Logged(c.logPort).size() - before, c.requests) << c.logPort;
+    }
+  }
+}
+
+// Every request head the TLS peer received, in order.
+std::vector<std::string> TlsHeads() {
+  const char* dir = std::getenv("NI_LOG_DIR");
+  std::string path = std::string("Z:") + (dir ? dir : "") + "/tls_server.log";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  std::ifstream f(path, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<std::string> heads;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find("\r\n\r\n", at);
+    if (end == std::string::npos) break;
+    heads.push_back(all.substr(at, end + 4 - at));
+    at = end + 4;
+  }
+  return heads;
+}
+
+TEST(SecureOps, CredentialsGoOnlyToTheirPeer) {
+  const wchar_t* user = L"proxyuser";
+  const wchar_t* pass = L"Secret-42";
+  const wchar_t kOther[] = L"127.0.0.120";  // origin-basic on 8092, origin-407 on 8093
+  struct {
+    const char* name;
+    Target target;
+    int rc;
+    const char* logPort;  // the plain peer that must have seen no answer (null: the TLS peer)
+    size_t requests;
+  } cases[] = {
+      // An origin inside a tunnel answers 407: it is not the proxy.
+      {"tunnel_origin_407_squid", {kTlsHost, 4431, L"/proxy-auth", true, kSquid, 3128}, HTTP_E_PROXY_AUTH, nullptr, 1},
+      {"tunnel_origin_407_ntlm", {kTlsHost, 4431, L"/proxy-auth", true, kNtlm, 3101}, HTTP_E_PROXY_AUTH, nullptr, 1},
+      // Without a proxy every 407 comes from the origin.
+      {"direct_origin_407", {kOther, 8093, L"/bytes/5", false}, HTTP_E_PROXY_AUTH, "8093", 1},
+      // Server credentials stay with the host and scheme they were given for.
+      {"redirect_other_host_401",
+       {kTlsHost, 8080, L"/redirect?http://127.0.0.120:8092/bytes/21", false, nullptr, 0, nullptr, nullptr, user, pass},
+       HTTP_E_AUTH, "8092", 1},
+      {"redirect_https_to_http_401",
+       {kTlsHost, 4431, L"/redirect?http://127.0.0.44:8082/bytes/21", true, nullptr, 0, nullptr, nullptr, user, pass},
+       HTTP_E_AUTH, "8082", 1},
+      {"same_origin_answered", {kOther, 8092, L"/bytes/21", false, nullptr, 0, nullptr, nullptr, user, pass}, 0, "8092", 2},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = c.logPort ? Logged(c.logPort).size() : TlsHeads().size();
+    std::string body;
+    EXPECT_EQ(Download(c.target, &body), c.rc);
+    if (c.logPort) {
+      auto log = Logged(c.logPort);
+      ASSERT_EQ(log.size() - before, c.requests);
+      if (c.rc != 0) {
+        EXPECT_NE(log[before].find("proxy-auth=- auth=-"), std::string::npos) << log[before];
+      } else {
+        EXPECT_EQ(body, Pattern(21));
+      }
+    } else {
+      auto heads = TlsHeads();
+      ASSERT_EQ(heads.size() - before, c.requests);
+      EXPECT_EQ(heads[before].rfind("GET /proxy-auth HTTP/1.1\r\n", 0), 0u) << heads[before];
+      EXPECT_EQ(heads[before].find("Proxy-Authorization"), std::string::npos) << heads[before];
     }
   }
 }

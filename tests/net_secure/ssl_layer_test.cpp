@@ -162,6 +162,7 @@ struct PeerCase {
   int port;
   const wchar_t* host;
   bool ok;
+  long status;              // the layer's status after the handshake: the cause
   bool peerCloses = false;  // the peer hangs up inside the handshake
 };
 
@@ -171,6 +172,7 @@ TEST_P(SslPeers, HandshakeAndCertificate) {
   const PeerCase& c = GetParam();
   RawTls t(c.port, c.host);
   SECURITY_STATUS st = t.Handshake();
+  EXPECT_EQ(t.layer().Status(), c.status) << std::hex << t.layer().Status();
   if (c.ok) {
     ASSERT_EQ(st, SEC_E_OK) << std::hex << st;
     std::string resp;
@@ -194,17 +196,17 @@ TEST_P(SslPeers, HandshakeAndCertificate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, SslPeers,
-    ::testing::Values(PeerCase{"good", 4431, L"127.0.0.41", true},
-                      PeerCase{"localhost_name", 4431, L"localhost", true},
-                      PeerCase{"other_name_asked", 4431, L"example.invalid", false},
-                      PeerCase{"no_name", 4431, L"", false},
-                      PeerCase{"cert_for_other_host", 4432, L"127.0.0.41", false},
-                      PeerCase{"expired", 4433, L"127.0.0.41", false},
-                      PeerCase{"untrusted_root", 4434, L"127.0.0.41", false},
-                      PeerCase{"leaf_without_chain", 4435, L"127.0.0.41", false},
-                      PeerCase{"leaf_with_chain", 4436, L"127.0.0.41", true},
-                      PeerCase{"truncated_handshake", 4437, L"127.0.0.41", false, true},
-                      PeerCase{"not_tls", 4438, L"127.0.0.41", false}),
+    ::testing::Values(PeerCase{"good", 4431, L"127.0.0.41", true, SEC_E_OK},
+                      PeerCase{"localhost_name", 4431, L"localhost", true, SEC_E_OK},
+                      PeerCase{"other_name_asked", 4431, L"example.invalid", false, CERT_E_CN_NO_MATCH},
+                      PeerCase{"no_name", 4431, L"", false, SEC_E_WRONG_PRINCIPAL},
+                      PeerCase{"cert_for_other_host", 4432, L"127.0.0.41", false, CERT_E_CN_NO_MATCH},
+                      PeerCase{"expired", 4433, L"127.0.0.41", false, CERT_E_EXPIRED},
+                      PeerCase{"untrusted_root", 4434, L"127.0.0.41", false, CERT_E_UNTRUSTEDROOT},
+                      PeerCase{"leaf_without_chain", 4435, L"127.0.0.41", false, CERT_E_CHAINING},
+                      PeerCase{"leaf_with_chain", 4436, L"127.0.0.41", true, SEC_E_OK},
+                      PeerCase{"truncated_handshake", 4437, L"127.0.0.41", false, SEC_E_INCOMPLETE_MESSAGE, true},
+                      PeerCase{"not_tls", 4438, L"127.0.0.41", false, SEC_E_ILLEGAL_MESSAGE}),
     [](const ::testing::TestParamInfo<PeerCase>& i) { return std::string(i.param.name); });
 
 TEST(SslLayer, RecordsSplitAcrossReceives) {

@@ -157,6 +157,7 @@ struct FailCase {
   const char* server;
   int exchange;  // result of the request itself
   int body;      // result of reading the body (when the exchange succeeded)
+  long status;   // the transport's LastStatus afterwards: the cause
 };
 class TlsFailures : public ::testing::TestWithParam<FailCase> {};
 
@@ -174,6 +175,7 @@ TEST_P(TlsFailures, CodeAndCleanState) {
   }
   EXPECT_FALSE(t.IsOpen());
   EXPECT_EQ(t.Layer(), nullptr);
+  EXPECT_EQ(t.LastStatus(), c.status) << std::hex << t.LastStatus();
   // Later use fails the same way instead of talking in clear.
   EXPECT_EQ(t.Send("x", 1), -1);
   int n = 0;
@@ -183,17 +185,34 @@ TEST_P(TlsFailures, CodeAndCleanState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, TlsFailures,
-    ::testing::Values(FailCase{"other_host_cert", 4432, "/bytes/5", kHost, HTTP_E_SEND, 0},
-                      FailCase{"name_not_in_cert", 4431, "/bytes/5", "example.invalid", HTTP_E_SEND, 0},
-                      FailCase{"expired", 4433, "/bytes/5", kHost, HTTP_E_SEND, 0},
-                      FailCase{"untrusted", 4434, "/bytes/5", kHost, HTTP_E_SEND, 0},
-                      FailCase{"no_chain", 4435, "/bytes/5", kHost, HTTP_E_SEND, 0},
-                      FailCase{"truncated_handshake", 4437, "/bytes/5", kHost, HTTP_E_SEND, 0},
-                      FailCase{"not_tls", 4438, "/bytes/5", kHost, HTTP_E_SEND, 0},
-                      FailCase{"garbage_record", 4431, "/garbage", kHost, 0, HTTP_E_RECEIVE},
-                      FailCase{"closing_alert_mid_body", 4431, "/alert/2000", kHost, 0, HTTP_E_RECEIVE},
-                      FailCase{"tcp_close_mid_body", 4431, "/cut/2000", kHost, 0, HTTP_E_TRUNCATED}),
+    ::testing::Values(FailCase{"other_host_cert", 4432, "/bytes/5", kHost, HTTP_E_SEND, 0, CERT_E_CN_NO_MATCH},
+                      FailCase{"name_not_in_cert", 4431, "/bytes/5", "example.invalid", HTTP_E_SEND, 0, CERT_E_CN_NO_MATCH},
+                      FailCase{"expired", 4433, "/bytes/5", kHost, HTTP_E_SEND, 0, CERT_E_EXPIRED},
+                      FailCase{"untrusted", 4434, "/bytes/5", kHost, HTTP_E_SEND, 0, CERT_E_UNTRUSTEDROOT},
+                      FailCase{"no_chain", 4435, "/bytes/5", kHost, HTTP_E_SEND, 0, CERT_E_CHAINING},
+                      FailCase{"truncated_handshake", 4437, "/bytes/5", kHost, HTTP_E_SEND, 0, SEC_E_INCOMPLETE_MESSAGE},
+                      FailCase{"not_tls", 4438, "/bytes/5", kHost, HTTP_E_SEND, 0, SEC_E_ILLEGAL_MESSAGE},
+                      FailCase{"garbage_record", 4431, "/garbage", kHost, 0, HTTP_E_RECEIVE, SEC_E_OK},
+                      FailCase{"closing_alert_mid_body", 4431, "/alert/2000", kHost, 0, HTTP_E_TRUNCATED, SEC_E_OK},
+                      FailCase{"tcp_close_mid_body", 4431, "/cut/2000", kHost, 0, HTTP_E_RECEIVE, SEC_E_OK}),
     [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
+
+TEST(TlsTransport, BodyUntilCloseEndsOnlyWithTheClosingAlert) {
+  struct {
+    const char* path;
+    int rc;
+    size_t got;
+  } cases[] = {{"/eof-alert/3000", 0, 3000}, {"/eof-cut/3000", HTTP_E_RECEIVE, 3000}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CTransportSSL t;
+    Open(t, 4431);
+    std::string body;
+    EXPECT_EQ(Fetch(t, c.path, &body), c.rc);
+    EXPECT_EQ(body, Pattern(c.got));
+    EXPECT_FALSE(t.IsOpen());
+  }
+}
 
 TEST(TlsTransport, ChainSentByServerIsAccepted) {
   CTransportSSL t;

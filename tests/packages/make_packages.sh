@@ -22,8 +22,12 @@
 #                   ends the installation with 1603
 #   reboot.msi      signed; ScheduleReboot makes the installation return 3010
 #                   (the removal does not ask for a restart)
+# lang.cab of every package but hostile and nolang: eula.rtf and readme.txt,
+# both last written 2024-05-06 07:08:10; hostile's cabinet entries carry
+# 2026-12-18 12:34:56.
 # Also written: digests.txt (per signed package: name, digest in the
-# signature, digest osslsigncode calculates, calculated pre-hash or -), licence files of lang.cab under lang/, and .stamp.
+# signature, digest osslsigncode calculates, calculated pre-hash or -), the
+# files of lang.cab under lang/ (with their times), and .stamp.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
@@ -50,7 +54,10 @@ Licence text of the test packages. NI-TAMPER-MARK-0\par
 }
 RTF
 printf 'Second licence file of the test packages.\r\n' > lang/readme.txt
-(cd lang && t gcab -c ../lang.cab eula.rtf readme.txt)
+# Fixed last-write times, so a test can tell that extraction keeps the
+# cabinet's times: 2024-05-06 07:08:10 (UTC as the cabinet stores it).
+touch -d '2024-05-06 07:08:10 UTC' lang/eula.rtf lang/readme.txt
+(cd lang && TZ=UTC t gcab -c ../lang.cab eula.rtf readme.txt)
 
 printf 'outside the folder\r\n' > hostile.txt
 t python3 "$here/make_cab.py" hostile.cab eula.rtf lang/eula.rtf \
@@ -123,7 +130,7 @@ open(sys.argv[2], "wb").write(data)
 PY
 
 rm -rf "$out/lang"
-cp -r lang "$out/lang"
+cp -rp lang "$out/lang"
 # The oracle for the product's digest: per signed package, the MSI content
 # digest the signature carries and the one osslsigncode calculates, and the
 # calculated MsiDigitalSignatureEx pre-hash ("-" where there is none).

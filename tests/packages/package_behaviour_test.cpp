@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/package_signature.h"
+
 namespace {
 
 std::wstring g_packages;
@@ -168,7 +170,14 @@ TEST(TestPackages, ValidRecordsWhatItReceived) {
   std::wstring cfg = WriteCfg(cfgText);
   std::wstring appDir = L"C:\\NiPackageTest\\valid\\";
   std::vector<Message> log;
-  ASSERT_EQ(Install(Package(L"valid"), Line(appDir, cfg), &log), 0u);
+  {
+    // The engine keeps the checked package locked through the installation;
+    // the Windows Installer reads it all the same.
+    DWORD error = 0;
+    sys::FileHandle lock = engine::LockPackage(Package(L"valid").c_str(), &error);
+    ASSERT_TRUE(lock.IsValid()) << error;
+    ASSERT_EQ(Install(Package(L"valid"), Line(appDir, cfg), &log), 0u);
+  }
   EXPECT_EQ(ReadFile(appDir + L"readme.txt").rfind("Korvan Tessaro 5", 0), 0u);
   EXPECT_EQ(ReadFile(appDir + L"admin.cfg"), cfgText);
   EXPECT_EQ(ReadValue(L"AppDir"), appDir);
@@ -224,7 +233,15 @@ TEST(TestPackages, LicenceCabinetWhereEachVariantPromises) {
       EXPECT_EQ(std::string(cab.begin(), cab.begin() + 4), "MSCF") << r.variant;
     }
   }
+  // The valid cabinet's entries carry the fixed time 2024-05-06 07:08:10 (DOS
+  // date 0x58A6, time 0x3905), the same in both entries.
   bool present = false;
+  std::vector<BYTE> valid = LangCab(Package(L"valid"), &present);
+  std::string validBytes(valid.begin(), valid.end());
+  const std::string stamp("\xA6\x58\x05\x39", 4);
+  size_t first = validBytes.find(stamp);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(validBytes.find(stamp, first + 1), std::string::npos);
   std::vector<BYTE> cab = LangCab(Package(L"hostile"), &present);
   std::string bytes(cab.begin(), cab.end());
   for (const char* name : {"eula.rtf", "C:\\ni-hostile-drive.txt", "C:ni-hostile-drive-relative.txt",

@@ -18,6 +18,7 @@ Origin modes (plain HTTP server):
   origin-ntlm   the same behind a 401 NTLM challenge (checked like the proxy)
   origin-basic  the same behind a 401 Basic challenge
   origin-unknown  401 with an unknown scheme only
+  origin-407    answers every request with 407 (Basic), as if it were the proxy
 
 Every request's first line and its (Proxy-)Authorization scheme are written to
 the log (default $NI_LOG_DIR/ntlm_proxy.log), one line each:
@@ -269,6 +270,9 @@ def serve(sock, port, mode):
     hdr_name = "authorization" if origin else "proxy-authorization"
     challenge_hdr = "WWW-Authenticate" if origin else "Proxy-Authenticate"
     challenge_status = "401 Unauthorized" if origin else "407 Proxy Authentication Required"
+    if mode == "origin-407":
+        hdr_name, challenge_hdr, challenge_status = ("proxy-authorization", "Proxy-Authenticate",
+                                                     "407 Proxy Authentication Required")
     authed = mode in ("open", "origin")
     server_challenge = os.urandom(8)
     try:
@@ -282,7 +286,7 @@ def serve(sock, port, mode):
             value = get(headers, hdr_name)
             if not authed:
                 sch = scheme_of(value).upper()
-                if mode in ("always407",):
+                if mode in ("always407", "origin-407"):
                     answer(peer, challenge_status, [(challenge_hdr, 'Basic realm="test"')])
                     continue
                 if mode in ("unknown", "origin-unknown"):

@@ -2,7 +2,7 @@
 # tls_ca.sh <dir>: makes the test certificates (once per build tree) with openssl.
 #   ca.pem          test root, trusted in the test prefix
 #   inter.pem       intermediate signed by the root
-#   good.pem        leaf for localhost and 127.0.0.1-127.0.0.127 (root-signed)
+#   good.pem        leaf for localhost and 127.0.0.1-127.0.0.149 (root-signed)
 #   wronghost.pem   leaf for wrong.invalid only (root-signed)
 #   expired.pem     leaf for the good names, valid 2020-2021 only
 #   untrusted.pem   leaf for the good names, signed by a root nobody trusts
@@ -14,13 +14,13 @@ set -euo pipefail
 dir=$1
 mkdir -p "$dir"
 cd "$dir"
-[ -f .done-2 ] && exit 0
+[ -f .done-3 ] && exit 0
 exec 9>"$dir/.lock"
 flock -w 60 9
-[ -f .done-2 ] && exit 0
+[ -f .done-3 ] && exit 0
 
 san="DNS:localhost"
-for i in $(seq 1 127); do san="$san,DNS:127.0.0.$i,IP:127.0.0.$i"; done
+for i in $(seq 1 149); do san="$san,DNS:127.0.0.$i,IP:127.0.0.$i"; done
 
 cat > ca.cnf <<CNF
 [ ca ]
@@ -78,4 +78,4 @@ sign untrusted "127.0.0.1" otherca v3_leaf "$san"
 sign chained "127.0.0.1" inter v3_leaf "$san"
 cat chained.pem inter.pem > chained-full.pem
 rm -f ./*.pem.old index.txt* serial* ./1[0-9A-F][0-9A-F][0-9A-F].pem
-touch .done-2
+touch .done-3

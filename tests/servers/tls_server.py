@@ -17,9 +17,12 @@ path says otherwise):
   /garbage        head, then a record of random bytes
   /alert/N        Content-Length N, a tenth of it, then a closing alert
   /cut/N          Content-Length N, a tenth of it, then TCP close without alert
+  /eof-alert/N    no length: N bytes, then a closing alert (the body's proper end)
+  /eof-cut/N      no length: N bytes, then TCP close without alert
   /redirect?URL   302 with Location URL
   /basic-close/N  401 (Basic) and close until the right credentials come, then N bytes
   /echo           the request head as the body
+  /proxy-auth     407 with a Basic proxy challenge (an origin posing as the proxy)
   /stream/N       N body bytes made and sent a megabyte at a time (benchmarks)
 Every request head is appended to the log file (default $NI_LOG_DIR/tls_server.log).
 The certificates are read from $NI_BUILD_DIR/testca (made by tls_ca.sh if missing).
@@ -201,6 +204,18 @@ def respond(conn, head, rest):
             conn.flush()
             time.sleep(0.5)
         return False, b""
+    elif verb in ("eof-alert", "eof-cut"):
+        keep = False
+        conn.send(head_for("200 OK", "") + body_bytes(arg))
+        time.sleep(0.05)
+        if verb == "eof-alert":
+            try:
+                conn.tls.unwrap()
+            except ssl.SSLWantReadError:
+                pass
+            conn.flush()
+            time.sleep(0.5)
+        return False, b""
     elif verb == "basic-close":
         # Asks for Basic credentials and hangs up with the challenge, so that
         # a client behind a proxy has to open its tunnel again.
@@ -211,6 +226,8 @@ def respond(conn, head, rest):
             return False, b""
         body = body_bytes(arg)
         conn.send(head_for("200 OK", "", len(body)) + body)
+    elif verb == "proxy-auth":
+        conn.send(head_for("407 Proxy Authentication Required", 'Proxy-Authenticate: Basic realm="origin"\r\n', 0))
     elif verb == "redirect":
         conn.send(head_for("302 Found", "Location: %s\r\n" % query, 0))
     elif verb == "echo":
@@ -273,7 +290,16 @@ def make_ctx(certdir, name):
     ctx.minimum_version = ssl.TLSVersion.TLSv1_2
     ctx.maximum_version = ssl.TLSVersion.TLSv1_2
     key = name[:-5] if name.endswith("-full") else name
-    ctx.load_cert_chain(os.path.join(certdir, name + ".pem"), os.path.join(certdir, key + ".key"))
+    cert = os.path.join(certdir, name + ".pem")
+    if name == "untrusted":
+        # The leaf with its (untrusted) root, so that the client sees a whole
+        # chain ending at a root it does not trust, not a chain cut short.
+        cert = os.path.join(os.environ.get("NI_LOG_DIR", certdir), "untrusted-with-root.%d.pem" % os.getpid())
+        with open(cert, "wb") as out:
+            for part in ("untrusted.pem", "otherca.pem"):
+                with open(os.path.join(certdir, part), "rb") as f:
+                    out.write(f.read())
+    ctx.load_cert_chain(cert, os.path.join(certdir, key + ".key"))
     return ctx
 
 

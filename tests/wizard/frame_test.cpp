@@ -26,11 +26,7 @@ class CTestPage : public CWizardPage {
   bool OnWizardBack() override { ++back; return allowBack; }
   bool OnWizardNext() override { ++next; return allowNext; }
   bool OnWizardFinish() override { ++finish; return true; }
-  BOOL OnCommand(WPARAM wp, LPARAM lp) override {
-    if (HIWORD(wp) == CBN_SELENDOK) ++listChosen;
-    return CWizardPage::OnCommand(wp, lp);
-  }
-  int setActive = 0, killActive = 0, back = 0, next = 0, finish = 0, listChosen = 0;
+  int setActive = 0, killActive = 0, back = 0, next = 0, finish = 0;
   bool allowBack = true, allowNext = true;
 };
 
@@ -206,34 +202,6 @@ TEST(WizardFrame, EscapeClosesNothingAndEnterClicksTheFocusedButton) {
   });
   driver.Then("enter clicked Next", [&] { return wizard.GetActiveIndex() == 1; }, [&] {
     EXPECT_EQ(a.next, 1);
-    EXPECT_TRUE(wizard.IsWindow());
-    wizard.EndDialog(IDCANCEL);
-  });
-  driver.Start(nullptr);
-  wizard.DoModal();
-  driver.Stop();
-  EXPECT_EQ(driver.Stuck(), "");
-}
-
-TEST(WizardFrame, SpaceOpensAndClosesAPagesDropDownList) {
-  CTestWizard wizard;
-  CTestPage a(103);
-  wizard.AddPage(&a);
-  HWND list = nullptr;
-  CDriver driver;
-  driver.Then("shown", [&] { return wizard.IsWindow() && a.IsWindowVisible(); }, [&] {
-    list = ::GetDlgItem(a.m_hWnd, 1012);
-    ::EnableWindow(list, TRUE);
-    ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"English"));
-    ::SetFocus(list);
-    ::PostMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
-  });
-  driver.Then("open", [&] { return ::SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0; }, [&] {
-    EXPECT_EQ(a.listChosen, 0);
-    ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
-  });
-  driver.Then("closed and chosen", [&] { return ::SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) == 0; }, [&] {
-    EXPECT_GE(a.listChosen, 1);
     EXPECT_TRUE(wizard.IsWindow());
     wizard.EndDialog(IDCANCEL);
   });

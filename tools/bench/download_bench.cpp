@@ -1,14 +1,20 @@
 // Download benchmark: the installer's HTTP client (HttpOpen/HttpRead, with
-// TLS through Schannel for https) against a reference downloader on WinINet
-// (InternetOpenUrl/InternetReadFile), both fetching the same body from a local
-// peer into a file, in the same prefix (whose root store trusts the test CA).
+// TLS through Schannel for https) against WinINet (InternetOpenUrl/
+// InternetReadFile) at two read sizes, all fetching the same body from a
+// local peer into a file (ours also once with its file writes batched), in the same prefix (whose root store trusts the
+// test CA). The reference a ratio is taken against is the best WinINet row,
+// the read size a user would tune it to; the native download that run.sh
+// measured outside Wine on the same peer is printed beside it as the
+// loopback ceiling.
 //
-//   download_bench http|https <host> <port> [folder for the files]
+//   download_bench http|https <host> <port> <folder> [size=MBps/cpu/peakMiB ...]
 //
 // Each download runs in a child process of its own so that its peak working
-// set is its own; the parent prints MB/s, CPU seconds and peak working set of
-// each and the ratios, for 1 MiB and 256 MiB (medians of five runs; a 1 MiB
-// run is the average of 20 downloads, too short to time alone).
+// set is its own; the parent prints MB/s, CPU seconds, CPU per MB and peak
+// working set of each client, and ours against the best WinINet and against
+// the ceiling, for 1 MiB, 256 MiB and 1 GiB (medians; a 1 MiB figure is the
+// average of 20 downloads in one process, too short to time alone, and shows
+// what one process gains from work kept across its connections).
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
@@ -18,15 +24,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/httpops.h"
+#include "net/tls_reuse.h"
 #include "sys/handle.h"
 
 namespace {
-
-const int kPiece = 32768;
 
 // The peers serve bodies under different paths: the plain test server made
 // files, the TLS peer streams them a megabyte at a time.
@@ -44,6 +50,38 @@ const Scheme kSchemes[] = {
 const Scheme* FindScheme(const char* name) {
   for (const Scheme& s : kSchemes)
     if (strcmp(s.name, name) == 0) return &s;
+  return nullptr;
+}
+
+// The clients. Ours writes every 32 KiB piece to the file as the download
+// routine does; "ours-1m-writes" gathers the pieces and writes them a
+// megabyte at a time (what a routine that keeps its 32 KiB progress steps
+// but batches its file writes would do: under Wine a 32 KiB WriteFile costs
+// ~14 us, ~0.45 ms per MB). WinINet reads (and writes) as much as its read
+// size asks for; it keeps its connection from one download to the next
+// (measured: 20 downloads of one process on one server connection), while
+// each of ours connects anew.
+enum class Kind { Ours, WinInet };
+struct Client {
+  const char* name;
+  Kind kind;
+  DWORD readSize;
+  DWORD writeSize;
+};
+const Client kClients[] = {
+    {"ours", Kind::Ours, net::kHttpReadPiece, net::kHttpReadPiece},
+    {"wininet-32k", Kind::WinInet, 32768, 32768},
+    {"wininet-1m", Kind::WinInet, 1u << 20, 1u << 20},
+    {"ours-1m-writes", Kind::Ours, net::kHttpReadPiece, 1u << 20},
+};
+
+// Rows the ratios use: ours as the routine writes, and ours batching writes.
+constexpr size_t kOurs = 0;
+constexpr size_t kOursBatched = 3;
+
+const Client* FindClient(const char* name) {
+  for (const Client& c : kClients)
+    if (strcmp(c.name, name) == 0) return &c;
   return nullptr;
 }
 
@@ -77,99 +115,136 @@ bool WriteAll(HANDLE f, const char* p, DWORD n) {
   return WriteFile(f, p, n, &done, nullptr) && done == n;
 }
 
-// One download; its result, bytes and whether it succeeded.
-bool DownloadOnce(const Scheme& scheme, const char* who, const char* host, unsigned port,
-                  unsigned long long size, const char* file);
+struct DownloadArgs {
+  const Scheme* scheme;
+  const Client* client;
+  const char* host;
+  unsigned port;
+  unsigned long long size;
+  const char* file;
+  // Ours: what the process's connections share (one per process, as the
+  // engine is meant to keep one for its lifetime).
+  net::CTlsReuse* reuse;
+};
 
-// Downloads in this process, repeated so that short ones add up to figures
-// the process timers can resolve; prints "RESULT bytes seconds cpu peak" per
-// download.
-int RunOne(const Scheme& scheme, const char* who, const char* host, unsigned port,
-           unsigned long long size, const char* file) {
-  const int repeat = size < (16ull << 20) ? 20 : 1;
-  double cpu0 = CpuSeconds(), t0 = Now();
-  for (int i = 0; i < repeat; ++i)
-    if (!DownloadOnce(scheme, who, host, port, size, file)) return 1;
-  double seconds = (Now() - t0) / repeat, cpu = (CpuSeconds() - cpu0) / repeat;
-  printf("RESULT %llu %.6f %.6f %llu\n", size, seconds, cpu,
-         static_cast<unsigned long long>(PeakWorkingSet()));
-  return 0;
+// Ours, as the engine runs it: Winsock started and the TLS reuse made once
+// for the process, then one HttpOpen/HttpRead/HttpClose per download.
+int DownloadOurs(const DownloadArgs& a, const std::string& path, char* buf, HANDLE out,
+                 unsigned long long* total) {
+  std::wstring whost(a.host, a.host + strlen(a.host));
+  std::wstring wpath(path.begin(), path.end());
+  net::HttpEndpoint e;
+  e.host = whost.c_str();
+  e.port = a.port;
+  e.path = wpath.c_str();
+  e.secure = a.scheme->secure;
+  e.tlsReuse = a.reuse;
+  net::HttpStream* s = nullptr;
+  int rc = net::HttpOpen(&e, nullptr, nullptr, &s);
+  if (rc != 0) return rc;
+  // Pieces land behind each other in buf until a write is due.
+  const DWORD batch = a.client->writeSize;
+  DWORD held = 0;
+  int got = 0;
+  while ((rc = net::HttpRead(s, buf + held, &got)) == 0) {
+    held += static_cast<DWORD>(got);
+    *total += static_cast<unsigned>(got);
+    if (held + net::kHttpReadPiece > batch) {
+      if (!WriteAll(out, buf, held)) break;
+      held = 0;
+    }
+  }
+  if (rc == net::HTTP_E_END) rc = 0;
+  if (held && !WriteAll(out, buf, held)) rc = -1;
+  net::HttpClose(s);
+  return rc;
 }
 
-bool DownloadOnce(const Scheme& scheme, const char* who, const char* host, unsigned port,
-                  unsigned long long size, const char* file) {
-  sys::FileHandle outFile(CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+int DownloadWinInet(const DownloadArgs& a, const std::string& path, char* buf, HANDLE out,
+                    unsigned long long* total) {
+  std::string url = std::string(a.scheme->name) + "://" + a.host + ":" + std::to_string(a.port) + path;
+  int rc = 0;
+  HINTERNET inet = InternetOpenA("bench", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET req = inet ? InternetOpenUrlA(inet, url.c_str(), nullptr, 0,
+                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                                              INTERNET_FLAG_PRAGMA_NOCACHE,
+                                          0)
+                       : nullptr;
+  if (!req) {
+    rc = static_cast<int>(GetLastError());
+  } else {
+    DWORD got = 0;
+    while (InternetReadFile(req, buf, a.client->readSize, &got) && got > 0) {
+      if (!WriteAll(out, buf, got)) break;
+      *total += got;
+    }
+    InternetCloseHandle(req);
+  }
+  if (inet) InternetCloseHandle(inet);
+  return rc;
+}
+
+// One download into a fresh file. The time and CPU run from the file's
+// creation to its closing; deleting it afterwards is left out: the file
+// system frees a quarter gigabyte of just-written pages in anything from
+// 0.2 to 3 s on a shared machine (measured), which would drown the figures.
+bool DownloadOnce(const DownloadArgs& a, char* buf, double* seconds, double* cpu) {
+  const double t0 = Now(), c0 = CpuSeconds();
+  sys::FileHandle outFile(CreateFileA(a.file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!outFile) return false;
-  HANDLE out = outFile.Get();
-  static char buf[kPiece];
   unsigned long long total = 0;
-  int rc = 0;
-  std::string path = scheme.path + std::to_string(size);
-  if (strcmp(who, "ours") == 0) {
-    // Started here as the engine starts it, once per download.
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(1, 1), &wsa);
-    std::wstring whost(host, host + strlen(host));
-    std::wstring wpath(path.begin(), path.end());
-    net::HttpEndpoint e;
-    e.host = whost.c_str();
-    e.port = port;
-    e.path = wpath.c_str();
-    e.secure = scheme.secure;
-    net::HttpStream* s = nullptr;
-    rc = net::HttpOpen(&e, nullptr, nullptr, &s);
-    if (rc == 0) {
-      int got = 0;
-      while ((rc = net::HttpRead(s, buf, &got)) == 0) {
-        if (!WriteAll(out, buf, static_cast<DWORD>(got))) break;
-        total += static_cast<unsigned>(got);
-      }
-      if (rc == net::HTTP_E_END) rc = 0;
-      net::HttpClose(s);
-    }
-    WSACleanup();
-  } else {
-    std::string url = std::string(scheme.name) + "://" + host + ":" + std::to_string(port) + path;
-    HINTERNET inet = InternetOpenA("bench", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-    HINTERNET req = inet ? InternetOpenUrlA(inet, url.c_str(), nullptr, 0,
-                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
-                                                INTERNET_FLAG_PRAGMA_NOCACHE,
-                                            0)
-                         : nullptr;
-    if (!req) {
-      rc = static_cast<int>(GetLastError());
-    } else {
-      DWORD got = 0;
-      while (InternetReadFile(req, buf, kPiece, &got) && got > 0) {
-        if (!WriteAll(out, buf, got)) break;
-        total += got;
-      }
-      InternetCloseHandle(req);
-    }
-    if (inet) InternetCloseHandle(inet);
-  }
+  std::string path = a.scheme->path + std::to_string(a.size);
+  int rc = a.client->kind == Kind::Ours ? DownloadOurs(a, path, buf, outFile.Get(), &total)
+                                        : DownloadWinInet(a, path, buf, outFile.Get(), &total);
   outFile.Close();
-  DeleteFileA(file);
-  if (rc != 0 || total != size) {
-    fprintf(stderr, "%s: result %d, %llu of %llu bytes\n", who, rc, total, size);
+  *seconds += Now() - t0;
+  *cpu += CpuSeconds() - c0;
+  DeleteFileA(a.file);
+  if (rc != 0 || total != a.size) {
+    fprintf(stderr, "%s: result %d, %llu of %llu bytes\n", a.client->name, rc, total, a.size);
     return false;
   }
   return true;
+}
+
+// Downloads in this process, repeated so that short ones add up to figures
+// the process timers can resolve; prints "RESULT bytes seconds cpu peak".
+int RunOne(DownloadArgs a) {
+  net::CTlsReuse reuse;
+  a.reuse = &reuse;
+  const int repeat = a.size < (16ull << 20) ? 20 : 1;
+  std::unique_ptr<char[]> buf(new char[a.client->readSize > a.client->writeSize ? a.client->readSize
+                                                                                : a.client->writeSize]);
+  WSADATA wsa;
+  if (a.client->kind == Kind::Ours && WSAStartup(MAKEWORD(1, 1), &wsa) != 0) return 1;
+  double seconds = 0, cpu = 0;
+  bool ok = true;
+  for (int i = 0; i < repeat && ok; ++i) ok = DownloadOnce(a, buf.get(), &seconds, &cpu);
+  seconds /= repeat;
+  cpu /= repeat;
+  if (a.client->kind == Kind::Ours) WSACleanup();
+  if (!ok) return 1;
+  printf("RESULT %llu %.6f %.6f %llu\n", a.size, seconds, cpu,
+         static_cast<unsigned long long>(PeakWorkingSet()));
+  return 0;
 }
 
 struct Figures {
   bool ok = false;
   double mbps = 0, cpu = 0;
   double peakMiB = 0;
+  double CpuMsPerMB(unsigned long long size) const {
+    return size ? cpu * 1000.0 / (static_cast<double>(size) / 1e6) : 0;
+  }
 };
 
-Figures Spawn(const char* self, const Scheme& scheme, const char* who, const char* host,
+Figures Spawn(const char* self, const Scheme& scheme, const Client& client, const char* host,
               unsigned port, unsigned long long size, const char* folder) {
   Figures f;
-  std::string file = std::string(folder) + "\\bench-" + who + ".bin";
-  std::string cmd = std::string("\"") + self + "\" --one " + scheme.name + " " + who + " " + host + " " +
-                    std::to_string(port) + " " + std::to_string(size) + " \"" + file + "\"";
+  std::string file = std::string(folder) + "\\bench-" + client.name + ".bin";
+  std::string cmd = std::string("\"") + self + "\" --one " + scheme.name + " " + client.name + " " +
+                    host + " " + std::to_string(port) + " " + std::to_string(size) + " \"" + file + "\"";
   SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
   sys::UniqueHandle rd, wr;
   if (!CreatePipe(rd.Receive(), wr.Receive(), &sa, 0)) return f;
@@ -205,82 +280,132 @@ Figures Spawn(const char* self, const Scheme& scheme, const char* who, const cha
   return f;
 }
 
-// Runs both clients several times, alternating, and keeps the medians of
+constexpr size_t kClientCount = sizeof(kClients) / sizeof(kClients[0]);
+
+// Runs every client several times, taking turns, and keeps the medians of
 // throughput and CPU time and the largest peak of each.
 void Medians(const char* self, const Scheme& scheme, const char* host, unsigned port,
-             unsigned long long size, const char* folder, Figures* ours, Figures* ref) {
-  const int kRuns = 5;
-  const char* who[2] = {"ours", "wininet"};
-  Figures* out[2] = {ours, ref};
-  std::vector<double> mbps[2], cpu[2];
-  for (int i = 0; i < kRuns; ++i) {
-    for (int k = 0; k < 2; ++k) {
-      Figures f = Spawn(self, scheme, who[k], host, port, size, folder);
+             unsigned long long size, const char* folder, int runs, Figures* out) {
+  std::vector<double> mbps[kClientCount], cpu[kClientCount];
+  for (int i = 0; i < runs; ++i) {
+    for (size_t k = 0; k < kClientCount; ++k) {
+      Figures f = Spawn(self, scheme, kClients[k], host, port, size, folder);
       if (!f.ok) {
-        *out[k] = Figures();
+        out[k] = Figures();
         return;
       }
       if (getenv("NI_BENCH_VERBOSE"))
-        fprintf(stderr, "  %s %s %llu: %.1f MB/s, %.3f s CPU\n", scheme.name, who[k], size, f.mbps,
-                f.cpu);
+        fprintf(stderr, "  %s %s %llu: %.1f MB/s, %.3f s CPU, %.1f MiB\n", scheme.name,
+                kClients[k].name, size, f.mbps, f.cpu, f.peakMiB);
       mbps[k].push_back(f.mbps);
       cpu[k].push_back(f.cpu);
-      if (f.peakMiB > out[k]->peakMiB) out[k]->peakMiB = f.peakMiB;
+      if (f.peakMiB > out[k].peakMiB) out[k].peakMiB = f.peakMiB;
     }
   }
-  for (int k = 0; k < 2; ++k) {
+  for (size_t k = 0; k < kClientCount; ++k) {
     std::sort(mbps[k].begin(), mbps[k].end());
     std::sort(cpu[k].begin(), cpu[k].end());
-    out[k]->ok = true;
-    out[k]->mbps = mbps[k][kRuns / 2];
-    out[k]->cpu = cpu[k][kRuns / 2];
+    out[k].ok = true;
+    out[k].mbps = mbps[k][runs / 2];
+    out[k].cpu = cpu[k][runs / 2];
   }
+}
+
+// The ceiling run.sh measured natively: "size=MBps/cpu/peakMiB".
+bool FindCeiling(int argc, char** argv, unsigned long long size, Figures* f) {
+  for (int i = 0; i < argc; ++i) {
+    unsigned long long s = 0;
+    double mbps = 0, cpu = 0, peak = 0;
+    if (sscanf(argv[i], "%llu=%lf/%lf/%lf", &s, &mbps, &cpu, &peak) == 4 && s == size) {
+      f->ok = true;
+      f->mbps = mbps;
+      f->cpu = cpu;
+      f->peakMiB = peak;
+      return true;
+    }
+  }
+  return false;
+}
+
+void PrintRow(const char* label, const char* client, const Figures& f, unsigned long long size) {
+  printf("%-8s %-12s %9.1f %8.3f %9.3f %9.1f\n", label, client, f.mbps, f.cpu, f.CpuMsPerMB(size),
+         f.peakMiB);
+}
+
+// One client against another; `sides` names both.
+void PrintRatio(const char* label, const char* sides, const Figures& ours, const Figures& ref,
+                unsigned long long size) {
+  double cpuRef = ref.CpuMsPerMB(size);
+  printf("%-8s %-12s %8.2fx %17.2fx %8.2fx   (%s)\n", label, "ratio", ours.mbps / ref.mbps,
+         cpuRef > 0 ? ours.CpuMsPerMB(size) / cpuRef : 0.0,
+         ref.peakMiB > 0 ? ours.peakMiB / ref.peakMiB : 0.0, sides);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 8 && strcmp(argv[1], "--one") == 0) {
-    const Scheme* scheme = FindScheme(argv[2]);
-    if (!scheme) return 2;
-    return RunOne(*scheme, argv[3], argv[4], static_cast<unsigned>(atoi(argv[5])),
-                  strtoull(argv[6], nullptr, 10), argv[7]);
+    DownloadArgs a = {};
+    a.scheme = FindScheme(argv[2]);
+    a.client = FindClient(argv[3]);
+    if (!a.scheme || !a.client) return 2;
+    a.host = argv[4];
+    a.port = static_cast<unsigned>(atoi(argv[5]));
+    a.size = strtoull(argv[6], nullptr, 10);
+    a.file = argv[7];
+    return RunOne(a);
   }
-  const Scheme* scheme = argc >= 4 ? FindScheme(argv[1]) : nullptr;
+  const Scheme* scheme = argc >= 5 ? FindScheme(argv[1]) : nullptr;
   if (!scheme) {
-    fprintf(stderr, "usage: download_bench http|https <host> <port> [folder]\n");
+    fprintf(stderr, "usage: download_bench http|https <host> <port> <folder> [size=MBps/cpu/peakMiB ...]\n");
     return 2;
   }
   const char* host = argv[2];
   unsigned port = static_cast<unsigned>(atoi(argv[3]));
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  const char* folder = argc >= 5 ? argv[4] : temp;
+  const char* folder = argv[4];
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
 
   printf("%s\n", scheme->label);
-  printf("%-8s %-10s %10s %9s %10s\n", "size", "client", "MB/s", "CPU s", "peak MiB");
+  printf("%-8s %-12s %9s %8s %9s %9s\n", "size", "client", "MB/s", "CPU s", "CPU ms/MB",
+         "peak MiB");
+  struct Size {
+    unsigned long long bytes;
+    const char* label;
+    int runs;
+  };
+  // 1 GiB shows that the working set stays flat; three runs are enough for that.
+  const Size sizes[] = {{1ull << 20, "1 MiB", 5}, {256ull << 20, "256 MiB", 5}, {1ull << 30, "1 GiB", 3}};
+  // NI_BENCH_MAX_MIB leaves out the larger sizes (for quick comparisons).
+  const char* maxText = getenv("NI_BENCH_MAX_MIB");
+  const unsigned long long maxBytes = maxText ? strtoull(maxText, nullptr, 10) << 20 : ~0ull;
   int failures = 0;
-  for (unsigned long long size : {1ull << 20, 256ull << 20}) {
-    // A short warm-up of both, so neither pays for first-use costs of the
+  for (const Size& size : sizes) {
+    if (size.bytes > maxBytes) continue;
+    // A short warm-up of each, so none pays for first-use costs of the
     // prefix (library loading, the server's first connection).
-    Spawn(self, *scheme, "ours", host, port, 65536, folder);
-    Spawn(self, *scheme, "wininet", host, port, 65536, folder);
-    // The machine is shared: each figure is the median of several runs,
-    // alternating the two clients; the peak is the largest seen.
-    Figures ours, ref;
-    Medians(self, *scheme, host, port, size, folder, &ours, &ref);
-    const char* label = size == (1ull << 20) ? "1 MiB" : "256 MiB";
-    if (!ours.ok || !ref.ok) {
-      printf("%-8s download failed (ours %d, wininet %d)\n", label, ours.ok, ref.ok);
+    for (const Client& c : kClients) Spawn(self, *scheme, c, host, port, 65536, folder);
+    Figures fig[kClientCount];
+    Medians(self, *scheme, host, port, size.bytes, folder, size.runs, fig);
+    bool ok = true;
+    for (const Figures& f : fig) ok = ok && f.ok;
+    if (!ok) {
+      printf("%-8s download failed\n", size.label);
       ++failures;
       continue;
     }
-    printf("%-8s %-10s %10.1f %9.3f %10.1f\n", label, "ours", ours.mbps, ours.cpu, ours.peakMiB);
-    printf("%-8s %-10s %10.1f %9.3f %10.1f\n", label, "wininet", ref.mbps, ref.cpu, ref.peakMiB);
-    printf("%-8s %-10s %9.2fx %8.2fx %9.2fx\n", label, "ratio", ours.mbps / ref.mbps,
-           ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0, ours.peakMiB / ref.peakMiB);
+    size_t best = 1;
+    for (size_t k = 1; k < kClientCount; ++k)
+      if (kClients[k].kind == Kind::WinInet && fig[k].mbps > fig[best].mbps) best = k;
+    for (size_t k = 0; k < kClientCount; ++k) PrintRow(size.label, kClients[k].name, fig[k], size.bytes);
+    Figures ceiling;
+    bool haveCeiling = FindCeiling(argc - 5, argv + 5, size.bytes, &ceiling);
+    if (haveCeiling) PrintRow(size.label, "native", ceiling, size.bytes);
+    std::string against = std::string("ours / best WinINet, ") + kClients[best].name;
+    PrintRatio(size.label, against.c_str(), fig[kOurs], fig[best], size.bytes);
+    if (haveCeiling) PrintRatio(size.label, "ours / native ceiling", fig[kOurs], ceiling, size.bytes);
+    std::string batched = std::string("ours-1m-writes / ") + kClients[best].name;
+    PrintRatio(size.label, batched.c_str(), fig[kOursBatched], fig[best], size.bytes);
   }
   return failures ? 1 : 0;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the download benchmark plain and over TLS in one go: starts the local
-# HTTP test server and the TLS peer (test CA of the build tree), runs
-# download_bench under Wine for each (bounded), stops everything it started.
-#   tools/bench/run.sh [build dir]   (default: build/i686; needs its
-#                                     download_bench and the Wine prefix)
+# HTTP test server and the TLS peer (test CA of the build tree), measures the
+# loopback ceiling with native curl on each, runs download_bench under Wine
+# for each with that ceiling beside it (everything bounded by time-outs), and
+# stops everything it started.
+#   tools/bench/run.sh [build dir] [http|https]
+#     build dir: default build/i686 (needs its download_bench and the Wine
+#     prefix); the second argument limits the run to one scheme.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 src="$(cd "$here/../.." && pwd)"
@@ -14,10 +17,14 @@ export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 export WINEDEBUG=-all
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   bash "$src/tests/harness/prefix.sh" setup "$WINEPREFIX"
+else
+  # The test CA may have been made anew since the prefix was: trust the
+  # current one (adding it again changes nothing).
+  bash "$src/tests/harness/prefix.d/50-test-ca.sh" "$WINEPREFIX"
 fi
-http_host=127.0.0.70
+http_host=127.0.0.140
 http_port=18180
-tls_host=127.0.0.71
+tls_host=127.0.0.141
 tls_port=4431
 work="$(mktemp -d)"
 servers=()
@@ -30,10 +37,10 @@ cleanup() {
 }
 trap cleanup EXIT
 python3 "$src/tests/servers/http_server.py" --host "$http_host" --port "$http_port" \
-  --lifetime 1500 > "$work/http.out" 2>&1 &
+  --lifetime 3600 > "$work/http.out" 2>&1 &
 servers+=($!)
 NI_BUILD_DIR="$build" NI_LOG_DIR="$work" python3 "$src/tests/servers/tls_server.py" \
-  --listen "$tls_host:$tls_port:good" --lifetime 1500 > "$work/tls.out" 2>&1 &
+  --listen "$tls_host:$tls_port:good" --lifetime 3600 > "$work/tls.out" 2>&1 &
 servers+=($!)
 for out in http tls; do
   for _ in $(seq 1 150); do
@@ -43,8 +50,17 @@ for out in http tls; do
   grep -q READY "$work/$out.out" || { echo "$out peer did not start" >&2; exit 1; }
 done
 folder="Z:${work//\//\\}"
+sizes="1048576:5 268435456:5 1073741824:3"
+only="${2:-}"
 rc=0
-timeout 600 wine "$exe" http "$http_host" "$http_port" "$folder" || rc=1
+if [ "$only" != https ]; then
+ceiling=$(timeout 600 python3 "$here/ceiling.py" "http://$http_host:$http_port/file?n=" "$work" $sizes) || rc=1
+timeout 900 wine "$exe" http "$http_host" "$http_port" "$folder" $ceiling || rc=1
 echo
-timeout 900 wine "$exe" https "$tls_host" "$tls_port" "$folder" || rc=1
+fi
+if [ "$only" != http ]; then
+ceiling=$(timeout 600 python3 "$here/ceiling.py" --cacert "$build/testca/ca.pem" \
+  "https://$tls_host:$tls_port/stream/" "$work" $sizes) || rc=1
+timeout 1500 wine "$exe" https "$tls_host" "$tls_port" "$folder" $ceiling || rc=1
+fi
 exit $rc

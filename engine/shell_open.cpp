@@ -1,0 +1,133 @@
+#include "engine/shell_open.h"
+
+#include <windows.h>
+#include <exdisp.h>
+#include <shellapi.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+
+namespace {
+
+// Releases a COM interface pointer it owns.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() {
+    if (p_) p_->Release();
+  }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  T** Receive() { return &p_; }
+  void** ReceiveVoid() { return reinterpret_cast<void**>(&p_); }
+  T* operator->() const { return p_; }
+  T* Get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// A BSTR it owns.
+class Bstr {
+ public:
+  explicit Bstr(const wchar_t* text) : b_(::SysAllocString(text)) {}
+  ~Bstr() { ::SysFreeString(b_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR Get() const { return b_; }
+
+ private:
+  BSTR b_;
+};
+
+// Keeps COM initialised on this thread for the scope, when it was not yet.
+class ComScope {
+ public:
+  ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComScope() {
+    if (SUCCEEDED(hr_)) ::CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  // A thread already in the multithreaded apartment can still make calls.
+  bool Usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT hr_;
+};
+
+}  // namespace
+
+bool IsProcessElevated() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  // Before Vista the information class does not exist: no elevation there.
+  const BOOL ok = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size);
+  ::CloseHandle(token);
+  return ok && elevation.TokenIsElevated != 0;
+}
+
+bool OpenThroughUserShell(const std::wstring& address) {
+  ComScope com;
+  if (!com.Usable()) return false;
+  ComPtr<IShellWindows> windows;
+  if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
+                                IID_IShellWindows, windows.ReceiveVoid())))
+    return false;
+  VARIANT desktop;
+  ::VariantInit(&desktop);
+  desktop.vt = VT_I4;
+  desktop.lVal = CSIDL_DESKTOP;
+  VARIANT empty;
+  ::VariantInit(&empty);
+  long hwnd = 0;
+  ComPtr<IDispatch> found;
+  if (windows->FindWindowSW(&desktop, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
+                            found.Receive()) != S_OK || !found)
+    return false;
+  ComPtr<IServiceProvider> services;
+  if (FAILED(found->QueryInterface(IID_IServiceProvider, services.ReceiveVoid()))) return false;
+  ComPtr<IShellBrowser> browser;
+  if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
+                                    browser.ReceiveVoid())))
+    return false;
+  ComPtr<IShellView> view;
+  if (FAILED(browser->QueryActiveShellView(view.Receive())) || !view) return false;
+  ComPtr<IDispatch> background;
+  if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.ReceiveVoid())))
+    return false;
+  ComPtr<IShellFolderViewDual> folderView;
+  if (FAILED(background->QueryInterface(IID_IShellFolderViewDual, folderView.ReceiveVoid())))
+    return false;
+  ComPtr<IDispatch> application;
+  if (FAILED(folderView->get_Application(application.Receive())) || !application) return false;
+  ComPtr<IShellDispatch2> shell;
+  if (FAILED(application->QueryInterface(IID_IShellDispatch2, shell.ReceiveVoid()))) return false;
+
+  Bstr file(address.c_str());
+  VARIANT args, dir, verb, show;
+  ::VariantInit(&args);
+  ::VariantInit(&dir);
+  ::VariantInit(&verb);
+  ::VariantInit(&show);
+  Bstr open(L"open");
+  verb.vt = VT_BSTR;
+  verb.bstrVal = open.Get();
+  show.vt = VT_I4;
+  show.lVal = SW_SHOWNORMAL;
+  return SUCCEEDED(shell->ShellExecute(file.Get(), args, dir, verb, show));
+}
+
+bool OpenInThisProcess(const std::wstring& address) {
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = address.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  return ::ShellExecuteExW(&info) != FALSE;
+}
