@@ -367,7 +367,7 @@ def proxy_retry(s):
     s.ask(f"settext B {PROXY_PASSWORD} Secret-42")
     s.press("B", IDOK)
     check(s.box_gone(20), "OK closes the settings form")
-    check(s.no_box(3), "the question closed with it (settings confirmed count as Retry)")
+    check(s.wait_no_box(10), "the question closed with it (settings confirmed count as Retry)")
     time.sleep(5)
     check(s.installer.poll() is None, "the installer still runs after Retry", s.installer.poll())
     rows = s.wait_until("the version request through the proxy", lambda: s.vendor_requests() or None, 60)
