@@ -85,7 +85,7 @@ class Session:
             shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.logdir, exist_ok=True)
         env = dict(os.environ)
-        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG=os.environ.get("NI_E2E_WINEDEBUG", "-all"), WINEDLLOVERRIDES="mscoree,mshtml=",
                    NI_BUILD_DIR=self.build, NI_LOG_DIR=self.logdir)
         env.pop("DISPLAY", None)
         if self.full_fonts:
