@@ -17,12 +17,14 @@
 namespace {
 
 // The proxy question of the wizard, answered by the proxy dialogs: the
-// window expects IDRETRY for Retry; Abort and the close box both stop.
+// window takes the dialog's own answer, 6 for Retry (also settings confirmed
+// through the text's link); Abort and the close box both stop.
 class CProxyQuestion : public IProxyQuestion {
  public:
   INT_PTR Ask(HWND owner, ProxySettings* proxy, const std::wstring& language,
               const std::wstring& text) override {
-    return AskAboutProxy(proxy, text, language, owner) == kProxyAnswerRetry ? IDRETRY : IDABORT;
+    return AskAboutProxy(proxy, text, language, owner) == kProxyAnswerRetry ? kProxyAnswerRetry
+                                                                            : kProxyAnswerAbort;
   }
 };
 

@@ -36,7 +36,7 @@ class INetInstaller;
 class LanguageTable;
 
 // The proxy question after a failed version check (the proxy dialogs):
-// answers IDRETRY (4) or another button.
+// answers 6 for Retry, anything else stops.
 class IProxyQuestion {
  public:
   virtual INT_PTR Ask(HWND owner, ProxySettings* proxy, const std::wstring& language,

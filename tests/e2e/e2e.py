@@ -107,7 +107,14 @@ def english_defaults(s):
     s.start_vendor(package("valid"))
     s.start_installer()
     start_install(s)
-    accept_and_install(s)
+    s.wait_page("eula", 90)
+    press_when_enabled(s, "W", NEXT)  # I Accept
+    s.wait_page("settings")
+    boxes = {name: s.state("W", cid)["checked"] for name, cid in
+             (("CloudEnabled", 1021), ("ScanUnwantedApp", 1022))}
+    check(boxes == {"CloudEnabled": "1", "ScanUnwantedApp": "0"}, "the settings page's defaults", boxes)
+    press_when_enabled(s, "W", NEXT)
+    s.wait_page("finish", 120)
     description = plain(s.text("W", DESCRIPTION))
     check(description.startswith("Installation complete"), "success finish page", description)
     check(s.state("W", CHECK_RESTART)["visible"] == "0", "no restart check box without 3010")
@@ -120,7 +127,8 @@ def english_defaults(s):
         raw = f.read()
     cfg_text = raw.decode("utf-16" if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else "utf-8", "replace")
     print("admin.cfg:", cfg_text[:400].replace("\r\n", " | "))
-    check(len(cfg_text.strip()) > 0, "settings file has values")
+    values = dict(re.findall(r'NAME="(\w+)" TYPE="DWORD" VALUE="(\d+)"', cfg_text))
+    check(values == boxes, "the settings file holds the check boxes' values", values)
     app_dir = s.reg_query(PACKAGE_KEY, "AppDir", "32")
     check(app_dir == "C:\\Program Files\\Korvan\\Korvan Tessaro\\", "APPDIR handed to the package", app_dir)
     check(s.reg_query(PACKAGE_KEY, "Variant", "32") == "valid", "the valid package was installed")
@@ -256,9 +264,18 @@ def cancel_download(s):
     check(not leftovers(s), "nothing left behind (temporary folder gone)", leftovers(s))
 
 
+def watch_end_session(s):
+    mark = os.path.join(s.work, "endsession.txt")
+    a = s.ask("watch Z:" + mark.replace("/", "\\"))
+    if a != "ok":
+        raise Failure(f"end-session watcher: {a}")
+    return mark
+
+
 def restart_3010(s):
     s.start_vendor(package("reboot"))
     s.start_installer()
+    mark = watch_end_session(s)
     start_install(s)
     accept_and_install(s)
     st = s.state("W", CHECK_RESTART)
@@ -269,10 +286,27 @@ def restart_3010(s):
     check(s.wizard_gone(30), "Finish closed the window")
     code = s.installer_exit(60)
     check(code == 0, "the installer exited with 0", code)
-    # No seam needed under Wine: a restart (ExitWindowsEx) ends the session,
-    # and wineboot ends every process of the prefix, this driver among them.
-    time.sleep(3)
-    check(s.ask("page") == "page none", "no restart: the session's other processes live on")
+    # No seam: the restart is seen as the system's end-session broadcast,
+    # which Wine's ExitWindowsEx sends to every top-level window of the
+    # session; the driver's watcher notes it (the control below).
+    time.sleep(5)
+    check(not os.path.exists(mark), "no restart: no end-session broadcast", mark)
+
+
+def restart_3010_checked(s):
+    """The control of the check above: Finish with the box checked restarts,
+    which the watcher sees."""
+    s.start_vendor(package("reboot"))
+    s.start_installer()
+    mark = watch_end_session(s)
+    start_install(s)
+    accept_and_install(s)
+    check(s.state("W", CHECK_RESTART)["checked"] == "1", "restart check box checked")
+    press_when_enabled(s, "W", NEXT)
+    seen = s.wait_until("the end-session broadcast", lambda: os.path.exists(mark), 60)
+    with open(mark) as f:
+        print("watcher noted:", f.read().split())
+    check(seen, "Finish with the box checked asked for the restart (end-session broadcast)")
 
 
 def tampered_package(s):
@@ -293,19 +327,56 @@ def tampered_package(s):
 
 
 def proxy_retry(s):
-    # The record names the right proxy host with a port where nothing
-    # listens: the version check fails, the user corrects the port.
-    proxy = s.address.rsplit(".", 1)[0] + "." + str(int(s.address.rsplit(".", 1)[1]) + 10)
+    # The proxy record names the test proxy's host with a port where nothing
+    # listens: the version check fails and the user corrects the port.
     ie = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
     s.reg_add(ie, "ProxyEnable", "REG_DWORD", "1")
-    s.reg_add(ie, "ProxyServer", "REG_SZ", f"{proxy}:3129")
+    s.reg_add(ie, "ProxyServer", "REG_SZ", f"{s.address}:3129")
+    s.settle()
     s.start_vendor(package("valid"))
-    s.start_server("squid_proxy.py", "--addr", proxy, "--port", "3128", "--lifetime", "250")
+    s.start_server("squid_proxy.py", "--addr", s.address, "--port", "3128",
+                   "--user", "proxyuser", "--password", "Secret-42", "--lifetime", "250")
     s.start_installer()
     s.wait_wizard(CAPTION, 120000)
     s.box(90)
-    check(s.state("B", IDRETRY)["visible"] == "1", "the proxy question offers Retry", s.texts("B"))
-    raise Failure("proxy settings form and Retry through the proxy: not driven yet")
+    question = plain(s.text("B", MESSAGE))
+    check(plain(lang_text("05-English.xml", "@question_check_version"))[:40] in question,
+          'the proxy question shows "@question_check_version"', question)
+    check(s.state("B", IDRETRY)["visible"] == "1", "the proxy question offers Retry")
+    check(not s.vendor_requests(), "no request reached the service yet")
+    # The text's plain link opens the settings form (the control's link
+    # notification, as its click sends it).
+    s.ask(f"notify B {MESSAGE} 0x10")
+    s.box(20, new=True)
+    check(s.ask(f"state B {PROXY_PORT}").startswith("state"), "the proxy settings form opened")
+    server = s.text("B", PROXY_SERVER)
+    check(server == s.address, "the form shows the record's server", server)
+    check(s.text("B", PROXY_PORT) == "3129", "the form shows the record's port", s.text("B", PROXY_PORT))
+    s.ask(f"settext B {PROXY_PORT} ")
+    s.ask(f"type B {PROXY_PORT} 3x1-2 8")
+    port = s.text("B", PROXY_PORT)
+    check(port == "3128", "the port field takes digits only", port)
+    s.ask(f"type B {PROXY_PORT} 99999")
+    port = s.text("B", PROXY_PORT)
+    check(port == "31289", "the port field holds five digits at most", port)
+    s.ask(f"settext B {PROXY_PORT} 3128")
+    if s.state("B", PROXY_AUTH)["checked"] == "0":
+        s.press("B", PROXY_AUTH)
+    s.wait_until("user field enabled", lambda: s.state("B", PROXY_USER)["enabled"] == "1", 10)
+    s.ask(f"settext B {PROXY_USER} proxyuser")
+    s.ask(f"settext B {PROXY_PASSWORD} Secret-42")
+    s.press("B", IDOK)
+    check(s.box_gone(20), "OK closes the settings form")
+    check(s.wait_no_box(10), "the question closed with it (settings confirmed count as Retry)")
+    time.sleep(5)
+    check(s.installer.poll() is None, "the installer still runs after Retry", s.installer.poll())
+    rows = s.wait_until("the version request through the proxy", lambda: s.vendor_requests() or None, 60)
+    headers = {k.lower(): v for k, v in rows[0].get("headers", {}).items()}
+    print("request headers at the service:", headers)
+    check("via" in headers or "x-forwarded-for" in headers,
+          "the version request came through the test proxy", headers)
+    s.wait_page("start", 30)
+    s.wait_until("Install enabled after Retry", lambda: s.state("W", NEXT)["enabled"] == "1", 60)
 
 
 SCENARIOS = {
@@ -315,7 +386,7 @@ SCENARIOS = {
     "licence_declined": [licence_declined],
     "cancel_download": [cancel_download],
     "proxy_retry": [proxy_retry],
-    "restart_3010": [restart_3010],
+    "restart_3010": [restart_3010, restart_3010_checked],
     "tampered_package": [tampered_package],
 }
 

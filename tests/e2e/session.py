@@ -85,7 +85,7 @@ class Session:
             shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.logdir, exist_ok=True)
         env = dict(os.environ)
-        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG=os.environ.get("NI_E2E_WINEDEBUG", "-all"), WINEDLLOVERRIDES="mscoree,mshtml=",
                    NI_BUILD_DIR=self.build, NI_LOG_DIR=self.logdir)
         env.pop("DISPLAY", None)
         if self.full_fonts:
@@ -238,7 +238,9 @@ class Session:
     def wait_wizard(self, caption, ms=60000):
         a = self.ask(f"wait {ms} {caption}", ms / 1000 + 30)
         if not a.startswith("ok"):
-            raise Failure(f"no window captioned {caption!r}: {a}")
+            state = "running" if self.installer.poll() is None else f"ended with {self.installer.poll()}"
+            raise Failure(f"no window captioned {caption!r}: {a}; the installer {state}; "
+                          f"windows: {self.ask('list')}")
         return a
 
     def page(self):
@@ -298,8 +300,8 @@ class Session:
         if a != "ok":
             raise Failure(f"cannot press {cid} in {scope}: {a}")
 
-    def box(self, seconds=30):
-        a = self.ask(f"box {int(seconds * 1000)}", seconds + 30)
+    def box(self, seconds=30, new=False):
+        a = self.ask(f"box {int(seconds * 1000)}{' new' if new else ''}", seconds + 30)
         if not a.startswith("ok"):
             raise Failure(f"no box within {seconds} s")
         return self.unescape(a.split(" ", 2)[2] if a.count(" ") >= 2 else "")
@@ -307,6 +309,14 @@ class Session:
     def no_box(self, seconds):
         a = self.ask(f"box {int(seconds * 1000)}", seconds + 30)
         return not a.startswith("ok")
+
+    def wait_no_box(self, seconds=10):
+        """True once no box of the installer shows (within seconds)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.no_box(0.3):
+                return True
+        return False
 
     def box_gone(self, seconds=30):
         return self.ask(f"boxgone {int(seconds * 1000)}", seconds + 30) == "ok"

@@ -20,7 +20,7 @@ def _enabled(s, cid):
     return st["visible"] == "1" and st["enabled"] == "1"
 
 
-def walk(s, out, tag, language=None, log=print, settle=0.8):
+def walk(s, out, tag, language=None, log=print, settle=0.8, before_finish=None):
     os.makedirs(out, exist_ok=True)
     shots = {}
 
@@ -33,14 +33,19 @@ def walk(s, out, tag, language=None, log=print, settle=0.8):
 
     s.wait_wizard(CAPTION, 120000)
     s.wait_page("start")
+    # The engine sets the user's language when its preparation ends (the
+    # Install button is enabled then); a choice is made after that.
+    s.wait_until("Install enabled", lambda: _enabled(s, NEXT), 90)
     if language:
         before = s.text("W", SECOND_TEXT)
         index = s.ask(f"find W {LANGUAGES} {language}").split()[1]
         if index == "-1":
             raise Failure(f"{language} is not in the language list")
         s.ask(f"select W {LANGUAGES} {index}")
-        s.wait_until(f"texts in {language}", lambda: s.text("W", SECOND_TEXT) != before, 10)
-    s.wait_until("Install enabled", lambda: _enabled(s, NEXT), 90)
+        s.wait_until(f"texts in {language}", lambda: s.text("W", SECOND_TEXT) != before, 40)
+        # The choice is committed after half a second; the page is painted again.
+        time.sleep(1.0)
+        s.wait_until("Install enabled", lambda: _enabled(s, NEXT), 60)
     shoot(1, "start")
     s.press("W", NEXT)
 
@@ -81,6 +86,8 @@ def walk(s, out, tag, language=None, log=print, settle=0.8):
         log("installation page passed too fast to photograph")
     s.wait_until("Finish enabled", lambda: _enabled(s, NEXT), 30)
     shoot(6, "finish")
+    if before_finish:
+        before_finish()
     s.press("W", NEXT)
     if not s.wizard_gone(30):
         raise Failure("the window did not close after Finish")

@@ -7,6 +7,7 @@
 //   box <ms>                another visible top-level window of the same
 //                           process (message box, conflict box, proxy dialog)
 //                           -> "ok <hwnd> <caption>" | "timeout"
+//   box <ms> new            the same, other than the current box (a form it opened)
 //   boxgone <ms>            the box window is gone -> "ok" | "timeout"
 //   gone <ms>               the wizard window is gone -> "ok" | "timeout"
 //   page                    -> "page start|eula|settings|progress|finish|none"
@@ -15,22 +16,27 @@
 //   state W|B <id>          -> "state visible=0|1 enabled=0|1 checked=0|1"
 //   click W|B <id>          BM_CLICK posted to the control -> "ok" | "nocontrol"
 //   command W|B <id>        WM_COMMAND(id, BN_CLICKED) posted to its parent
+//   notify W|B <id> <code>  WM_COMMAND(id, code) posted to its parent
 //   select W|B <id> <index> combo box selection, then CBN_SELCHANGE/SELENDOK
 //   cursel W|B <id>         -> "cursel <index> <escaped item text>"
 //   find W|B <id> <text>    combo box item index of text -> "index <n>"
 //   type W|B <id> <text>    WM_CHAR per character, as the keyboard sends them
 //   settext W|B <id> <text> WM_SETTEXT
 //   rect W|B                -> "rect <left> <top> <width> <height>"
+//   memory                  the wizard's process: "memory peak=<bytes> now=<bytes>"
+//   watch <path>            note the end-session broadcast in the file <path>
 //   list                    visible top-level windows "pid:class:caption;..."
 //   quit
 //
 // Texts are UTF-8; "\n", "\r", "\\" and ";" are escaped in answers. Posting,
 // not sending: a click that opens a modal box must not block the driver.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,39 @@ namespace {
 
 HWND g_wizard = nullptr;
 HWND g_box = nullptr;
+wchar_t g_markPath[MAX_PATH];
+
+// The end-session watcher: a hidden top-level window on its own thread that
+// notes the system's end-session broadcast (a restart or shut-down asked for
+// by any process of the session) in a marker file, then lets it go on.
+LRESULT CALLBACK WatchProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_QUERYENDSESSION || msg == WM_ENDSESSION) {
+    HANDLE f = ::CreateFileW(g_markPath, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+      const char* line = msg == WM_QUERYENDSESSION ? "WM_QUERYENDSESSION\r\n" : "WM_ENDSESSION\r\n";
+      DWORD written = 0;
+      ::WriteFile(f, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+      ::CloseHandle(f);
+    }
+    return msg == WM_QUERYENDSESSION ? TRUE : 0;
+  }
+  return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+DWORD WINAPI WatchThread(LPVOID ready) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WatchProc;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"NiEndSessionWatch";
+  ::RegisterClassW(&wc);
+  ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                    wc.hInstance, nullptr);
+  ::SetEvent(static_cast<HANDLE>(ready));
+  MSG m;
+  while (::GetMessageW(&m, nullptr, 0, 0) > 0) ::DispatchMessageW(&m);
+  return 0;
+}
 
 std::wstring Widen(const std::string& s) {
   if (s.empty()) return std::wstring();
@@ -92,6 +131,7 @@ struct FindTop {
   std::wstring caption;
   DWORD pid = 0;
   HWND exclude = nullptr;
+  HWND exclude2 = nullptr;
   HWND found = nullptr;
 };
 
@@ -107,7 +147,7 @@ BOOL CALLBACK FindByCaption(HWND hwnd, LPARAM lp) {
 
 BOOL CALLBACK FindOtherOfProcess(HWND hwnd, LPARAM lp) {
   auto* f = reinterpret_cast<FindTop*>(lp);
-  if (hwnd == f->exclude || !::IsWindowVisible(hwnd)) return TRUE;
+  if (hwnd == f->exclude || hwnd == f->exclude2 || !::IsWindowVisible(hwnd)) return TRUE;
   DWORD pid = 0;
   ::GetWindowThreadProcessId(hwnd, &pid);
   if (pid != f->pid) return TRUE;
@@ -204,7 +244,7 @@ bool WaitFor(int ms, bool (*done)()) {
   for (;;) {
     if (done()) return true;
     if (static_cast<int>(::GetTickCount() - start) >= ms) return false;
-    ::Sleep(50);
+    ::Sleep(10);
   }
 }
 
@@ -251,12 +291,16 @@ std::string Handle(const std::string& line) {
     return buf;
   }
   if (cmd == "box") {
-    std::vector<std::string> a = Split(line, 2);
+    std::vector<std::string> a = Split(line, 3);
     if (a.size() < 2 || !g_wizard) return "error usage";
+    // "box <ms> new": a box other than the current one (a form it opened).
+    static HWND s_skip;
+    s_skip = a.size() > 2 && a[2] == "new" ? g_box : nullptr;
     const bool ok = WaitFor(std::atoi(a[1].c_str()), [] {
       FindTop f;
       ::GetWindowThreadProcessId(g_wizard, &f.pid);
       f.exclude = g_wizard;
+      f.exclude2 = s_skip;
       ::EnumWindows(FindOtherOfProcess, reinterpret_cast<LPARAM>(&f));
       g_box = f.found;
       return g_box != nullptr;
@@ -282,6 +326,36 @@ std::string Handle(const std::string& line) {
                : "timeout";
   }
   if (cmd == "page") return "page " + PageName();
+  if (cmd == "watch") {
+    std::vector<std::string> a = Split(line, 2);
+    if (a.size() < 2 || a[1].empty()) return "error usage";
+    const std::wstring path = Widen(a[1]);
+    if (path.size() >= MAX_PATH) return "error path";
+    std::wcscpy(g_markPath, path.c_str());
+    HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE t = ::CreateThread(nullptr, 0, WatchThread, ready, 0, nullptr);
+    if (!t) return "error thread";
+    ::WaitForSingleObject(ready, 5000);
+    ::CloseHandle(ready);
+    ::CloseHandle(t);
+    return "ok";
+  }
+  if (cmd == "memory") {
+    DWORD pid = 0;
+    if (!g_wizard || !::GetWindowThreadProcessId(g_wizard, &pid)) return "nowindow";
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return "error OpenProcess";
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof(pmc);
+    const BOOL ok = ::GetProcessMemoryInfo(process, &pmc, sizeof(pmc));
+    ::CloseHandle(process);
+    if (!ok) return "error GetProcessMemoryInfo";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "memory peak=%lu now=%lu",
+                  static_cast<unsigned long>(pmc.PeakWorkingSetSize),
+                  static_cast<unsigned long>(pmc.WorkingSetSize));
+    return buf;
+  }
   if (cmd == "list") {
     Collect c;
     ::EnumWindows(ListTop, reinterpret_cast<LPARAM>(&c));
@@ -328,6 +402,13 @@ std::string Handle(const std::string& line) {
                    reinterpret_cast<LPARAM>(ctl));
     return "ok";
   }
+  if (cmd == "notify") {
+    const WORD code = static_cast<WORD>(std::strtoul(arg.c_str(), nullptr, 0));
+    ::PostMessageW(::GetParent(ctl), WM_COMMAND,
+                   MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(ctl)), code),
+                   reinterpret_cast<LPARAM>(ctl));
+    return "ok";
+  }
   if (cmd == "select") {
     const WPARAM index = static_cast<WPARAM>(std::atoi(arg.c_str()));
     ::SendMessageW(ctl, CB_SETCURSEL, index, 0);
@@ -363,10 +444,14 @@ std::string Handle(const std::string& line) {
     return "cursel " + std::to_string(sel) + " " + Escape(item);
   }
   if (cmd == "type") {
-    for (wchar_t c : Widen(arg)) ::PostMessageW(ctl, WM_CHAR, c, 1);
-    // Answer once the control has taken the characters.
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(ctl, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+    // One character at a time, each taken before the next, as a keyboard
+    // paces them (a burst of posted characters overtakes a filter that
+    // rewrites the text on EN_CHANGE).
+    for (wchar_t c : Widen(arg)) {
+      ::PostMessageW(ctl, WM_CHAR, c, 1);
+      DWORD_PTR ignored = 0;
+      ::SendMessageTimeoutW(ctl, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+    }
     return "ok";
   }
   if (cmd == "settext") {
