@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "engine/command.h"
+#include "gui/boxfit.h"
 #include "gui/boxtext.h"
 #include "sys/latebind.h"
 #include "wcl/gdi.h"
@@ -37,6 +38,8 @@ BOOL CAlertBox::OnInitDialog() {
   m_text.SetHoverLinkColor(kBoxLinkColor);
   m_ok.SetWindowText(BoxText(m_language, L"@button_ok"));
   SetWindowText(BoxText(m_language, L"@installer_caption"));
+  FitButtonRow(m_hWnd, {IDOK});
+  GrowBoxToText(m_hWnd, m_text.m_hWnd);
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/command.h"
 #include "gui/alertbox.h"
+#include "gui/boxfit.h"
 #include "gui/boxtext.h"
 #include "net/ui/proxybox.h"
 
@@ -32,6 +33,8 @@ BOOL CProxyDlg::OnInitDialog() {
   if (!retry.empty()) m_retry.SetWindowText(retry);
   const std::wstring caption = BoxText(m_language, L"@installer_caption");
   if (!caption.empty()) SetWindowText(caption);
+  FitButtonRow(m_hWnd, {IDRETRY, IDABORT});
+  GrowBoxToText(m_hWnd, m_text.m_hWnd);
   return result;
 }
 
