@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,25 @@ HWND FindRule(HWND box) {
   return nullptr;
 }
 
+// Whether the dialogs' face has a glyph for every letter of `text`.
+bool FaceShows(const std::wstring& text) {
+  HDC dc = ::GetDC(nullptr);
+  LOGFONTW lf = {};
+  lf.lfHeight = -11;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wcscpy(lf.lfFaceName, L"MS Shell Dlg");
+  HFONT font = ::CreateFontIndirectW(&lf);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  std::vector<WORD> glyphs(text.size());
+  ::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+  ::ReleaseDC(nullptr, dc);
+  for (WORD g : glyphs)
+    if (g == 0xFFFF) return false;
+  return true;
+}
+
 RECT ScreenRect(HWND hwnd) {
   RECT r = {};
   ::GetWindowRect(hwnd, &r);
@@ -53,15 +73,26 @@ RECT ScreenRect(HWND hwnd) {
 class Fit : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As the shipped executable's manifest says: the system does not scale
+    // the boxes as bitmaps, they lay out at the display's resolution.
+    ::SetProcessDPIAware();
     InsertResourceModule(::GetModuleHandleW(nullptr));
     table_.Load();
     SetLanguageTable(&table_);
     SetCommandProcessor(&browser_);
+    const char* full = std::getenv("NI_FULL_FONTS");
+    const bool fullFonts = full && std::string(full) == "1";
     for (uint32_t i = 0; i < table_.LanguageCount(); ++i) {
       std::wstring name;
       uint32_t lcid = 0;
       table_.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
-      languages_.push_back(name);
+      // The test prefix's faces have no Thai or East Asian letters: there
+      // such a language draws boxes whose size says nothing, and only the
+      // prefix with the full fonts measures it.
+      if (fullFonts || FaceShows(name))
+        languages_.push_back(name);
+      else
+        std::printf("not measured here (no font for it): %s\n", look::Utf8(name).c_str());
     }
     HDC screen = ::GetDC(nullptr);
     std::printf("display: %d dpi, %zu languages\n", ::GetDeviceCaps(screen, LOGPIXELSY), languages_.size());
