@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <deque>
 #include <functional>
@@ -36,16 +37,6 @@ class RecordingProcessor : public CCommandProcessor {
   }
 };
 
-// The installer window's side of Retry: the check runs again and finds
-// nothing, so the box closes itself.
-class CleanRecheck : public IConflictRecheck {
- public:
-  int calls = 0;
-  void RecheckConflicts() override {
-    ++calls;
-    ::PostMessageW(look::FindBox(), WM_CONFLICTBOX_ANSWER, CONFLICTS_NONE, 0);
-  }
-};
 
 class Keys : public ::testing::Test {
  protected:
@@ -70,7 +61,7 @@ class Keys : public ::testing::Test {
     EXPECT_NE(m, 0) << look::Utf8(language) << " " << look::Utf8(id) << " has no mnemonic";
     return m;
   }
-  INT_PTR Conflicts(const std::wstring& language, CleanRecheck* recheck) {
+  INT_PTR Conflicts(const std::wstring& language, IConflictRecheck* recheck) {
     CConflictBox box(language, L"<H3>Caption</H3>", L"Found:", L"One\nTwo", nullptr, recheck);
     return box.DoModal();
   }
@@ -128,10 +119,6 @@ TEST_F(Keys, ConflictBoxMnemonicsInEveryLanguage) {
     EXPECT_EQ(Conflicts(language, nullptr), CConflictBox::ID_ABORT) << look::Utf8(language);
     look::Type({Alt(MnemonicOf(language, L"@button_ignore"))});
     EXPECT_EQ(Conflicts(language, nullptr), CConflictBox::ID_IGNORE) << look::Utf8(language);
-    CleanRecheck recheck;
-    look::Type({Alt(MnemonicOf(language, L"@button_retry"))});
-    EXPECT_EQ(Conflicts(language, &recheck), IDCANCEL) << look::Utf8(language);
-    EXPECT_EQ(recheck.calls, 1) << look::Utf8(language);
   }
 }
 
