@@ -161,6 +161,7 @@ TEST_F(Fit, AlertBoxShowsEveryMessageWhole) {
       });
       EXPECT_EQ(ShowAlertBox(message.second, language, nullptr), 1);
       ASSERT_TRUE(ran);
+      EXPECT_FALSE(look::WatchdogFired()) << look::Utf8(language);
     }
   }
   std::printf("%d checks\n", checked_);
@@ -185,6 +186,7 @@ TEST_F(Fit, ConflictBoxShowsEveryTextWhole) {
                      FormatText(look::TextOf(language, L"@av_alert_description"), {names}), names, nullptr, nullptr);
     EXPECT_EQ(box.DoModal(), CConflictBox::ID_ABORT);
     ASSERT_TRUE(ran);
+      EXPECT_FALSE(look::WatchdogFired()) << look::Utf8(language);
   }
   std::printf("%d checks\n", checked_);
 }
@@ -205,6 +207,7 @@ TEST_F(Fit, ProxyQuestionShowsItsMessageWhole) {
     EXPECT_EQ(AskAboutProxy(&proxy, look::TextOf(language, L"@question_check_version"), language, nullptr),
               kProxyAnswerAbort);
     ASSERT_TRUE(ran);
+      EXPECT_FALSE(look::WatchdogFired()) << look::Utf8(language);
   }
   std::printf("%d checks\n", checked_);
 }
@@ -226,6 +229,7 @@ TEST_F(Fit, ProxySettingsShowEveryLabelWhole) {
     ProxySettings proxy = {};
     EXPECT_EQ(ShowProxySettings(&proxy, language, nullptr), IDCANCEL);
     ASSERT_TRUE(ran);
+      EXPECT_FALSE(look::WatchdogFired()) << look::Utf8(language);
   }
   std::printf("%d checks\n", checked_);
 }
