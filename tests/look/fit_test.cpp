@@ -1,9 +1,12 @@
-// Every text of every language laid out in the control that shows it, with
-// the executable's own dialog templates, images and language document and the
-// prefix's fonts: a text taller or wider than its control, or a caption
-// wider than its button, fails with the language, the text and both sizes.
-// The same test runs in the plain test prefix, in the prefix with the fonts
-// that show Thai and the East Asian languages, and at 144 DPI.
+// Every text of every language that the installer's boxes show (the alert
+// box's messages as the window composes them, the conflict box's texts, the
+// proxy question and the proxy settings form), laid out in the control that
+// shows it, with the executable's own dialog templates, images and language
+// document and the prefix's fonts: a text taller or wider than its control,
+// a caption wider than its button, or a text running into the buttons fails
+// with the language, the text and both sizes. The same test runs in the
+// plain test prefix, in the prefix with the fonts that show Thai and the
+// East Asian languages, and at 144 DPI.
 #include <gtest/gtest.h>
 
 #include <windows.h>
