@@ -4,6 +4,7 @@
 
 #include "engine/command.h"
 #include "gui/boxlinks.h"
+#include "gui/boxfit.h"
 #include "gui/boxtext.h"
 #include "sys/latebind.h"
 #include "wcl/gdi.h"
@@ -33,6 +34,8 @@ BOOL CAlertBox::OnInitDialog() {
   StyleBoxMessage(m_text, m_message);
   m_ok.SetWindowText(BoxText(m_language, L"@button_ok"));
   SetWindowText(BoxText(m_language, L"@installer_caption"));
+  FitButtonRow(m_hWnd, {IDOK});
+  GrowBoxToText(m_hWnd, m_text.m_hWnd);
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/command.h"
 #include "gui/alertbox.h"
+#include "gui/boxfit.h"
 #include "gui/boxtext.h"
 
 CConflictBox::CConflictBox(const std::wstring& language, const std::wstring& caption,
@@ -47,6 +48,11 @@ BOOL CConflictBox::OnInitDialog() {
   m_retry.SetWindowText(BoxText(m_language, L"@button_retry"));
   m_ignore.SetWindowText(BoxText(m_language, L"@button_ignore"));
   SetWindowText(BoxText(m_language, L"@installer_caption"));
+  FitButtonRow(m_hWnd, {ID_ABORT, ID_RETRY, ID_IGNORE});
+  // Top to bottom: each text pushes down what lies below it.
+  GrowBoxToText(m_hWnd, m_captionText.m_hWnd);
+  GrowBoxToText(m_hWnd, m_descriptionText.m_hWnd);
+  GrowBoxToText(m_hWnd, m_uninstallLink.m_hWnd);
   return result;
 }
 

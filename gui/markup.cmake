@@ -13,7 +13,8 @@ target_sources(ni_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/msaa.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alertbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boxlinks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/conflictbox.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/conflictbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/boxfit.cpp)
 # The boxes look their texts up in the language table and open pages through
 # the command processor.
 target_link_libraries(ni_gui PUBLIC ni_wcl ni_lang ni_engine ni_sys oleaut32 ole32 uuid

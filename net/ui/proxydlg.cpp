@@ -2,6 +2,7 @@
 
 #include "gui/alertbox.h"
 #include "gui/boxlinks.h"
+#include "gui/boxfit.h"
 #include "gui/boxtext.h"
 #include "net/ui/proxybox.h"
 
@@ -26,6 +27,8 @@ BOOL CProxyDlg::OnInitDialog() {
   if (!retry.empty()) m_retry.SetWindowText(retry);
   const std::wstring caption = BoxText(m_language, L"@installer_caption");
   if (!caption.empty()) SetWindowText(caption);
+  FitButtonRow(m_hWnd, {IDRETRY, IDABORT});
+  GrowBoxToText(m_hWnd, m_text.m_hWnd);
   return result;
 }
 
