@@ -124,8 +124,13 @@ void CPageProgress::UpdateDownload(uint32_t total, const wchar_t* timeLeft, uint
   if (!m_hWnd) return;
   m_bar.SetPos(ProgressPercent(downloaded, total));
   const std::wstring time = ReplaceTimeUnits(timeLeft ? timeLeft : L"", m_unitWords);
-  m_description.SetWindowText(
-      FormatText(m_descriptionText, {FormatMegabytes(downloaded), FormatMegabytes(total), time}));
+  // The decimal separator of the language the page is shown in.
+  wchar_t separator[4] = L".";
+  if (!::GetLocaleInfoW(m_owner.CurrentLcid(), LOCALE_SDECIMAL, separator, 4) || !separator[0])
+    separator[0] = L'.';
+  m_description.SetWindowText(FormatText(
+      m_descriptionText,
+      {FormatMegabytes(downloaded, separator[0]), FormatMegabytes(total, separator[0]), time}));
 }
 
 CPageInstall::CPageInstall(CInstallWizard& wizard) : CPageBanner(wizard, L"@page_install_caption") {}

@@ -82,6 +82,16 @@ void CPageStart::FillLanguages() {
     }
   }
   if (m_names.empty()) return;
+  // A locale without its own entry reads the closest language (de-AT:
+  // Deutsch, es-MX: Espanol latinoamericano, zh-HK: traditional Chinese)
+  // before the default one.
+  if (!foundSaved && !foundReported && reported != 0) {
+    const ptrdiff_t closest = table.ClosestLanguage(reported);
+    if (closest >= 0) {
+      selection = static_cast<int>(closest);
+      foundReported = true;
+    }
+  }
   m_list.SetCurSel(selection);
   if (foundSaved || foundReported) OnLanguageSelected();
 }

@@ -7,11 +7,16 @@ int ProgressPercent(uint32_t done, uint32_t total) {
   return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
 }
 
-std::wstring FormatMegabytes(uint32_t bytes) {
+std::wstring FormatMegabytes(uint32_t bytes, wchar_t decimalSeparator) {
   wchar_t text[32] = {};
   std::swprintf(text, sizeof(text) / sizeof(text[0]), L"%.1f",
                 static_cast<double>(bytes) / 1048576.0);
-  return text;
+  std::wstring out(text);
+  // The C library writes a point whatever the language; the reader's
+  // language decides (Deutsch "12,5").
+  for (wchar_t& c : out)
+    if (c == L'.') c = decimalSeparator;
+  return out;
 }
 
 std::wstring SplitPiece(const std::wstring& text, wchar_t separator, size_t index) {

@@ -7,8 +7,9 @@
 // done / total x 100 in floating point, truncated; 0 while the total is 0.
 int ProgressPercent(uint32_t done, uint32_t total);
 
-// Bytes as megabytes of 1048576 bytes with one decimal ("12.5").
-std::wstring FormatMegabytes(uint32_t bytes);
+// Bytes as megabytes of 1048576 bytes with one decimal ("12.5"), written
+// with the language's decimal separator.
+std::wstring FormatMegabytes(uint32_t bytes, wchar_t decimalSeparator = L'.');
 
 // The bridge's time-left text carries "H", "M" and "S" after its numbers.
 // `units` is "@time": hour, minute and second word separated by ";". Every

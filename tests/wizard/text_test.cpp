@@ -38,6 +38,8 @@ TEST(ProgressText, PercentAndMegabytes) {
   EXPECT_EQ(FormatMegabytes(13107200u), L"12.5");
   EXPECT_EQ(FormatMegabytes(104857600u), L"100.0");
   EXPECT_EQ(FormatMegabytes(0), L"0.0");
+  EXPECT_EQ(FormatMegabytes(13107200u, L','), L"12,5") << "Deutsch and most others";
+  EXPECT_EQ(FormatMegabytes(104857600u, L','), L"100,0");
 }
 
 TEST(ProgressText, UnitWordsReplaceTheMarkers) {
