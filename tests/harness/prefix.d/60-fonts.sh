@@ -9,7 +9,7 @@ set -euo pipefail
 fonts=$WINEPREFIX/drive_c/windows/Fonts
 here=$(cd "$(dirname "$0")/.." && pwd)
 # Thai: the user-interface face itself must carry the letters (ui_fonts.py).
-timeout 120 /usr/bin/python3 "$here/ui_fonts.py" "$fonts" 2>/dev/null
+timeout 60 /usr/bin/python3 "$here/ui_fonts.py" "$fonts"
 # Chinese and Korean: linked to the user-interface faces as Windows links its
 # own East Asian fonts. The entries name Noto's collection by file and face;
 # Wine finds it through fontconfig.
