@@ -42,10 +42,10 @@ def main():
         i = args.index("--cacert")
         cacert = args[i + 1]
         del args[i:i + 2]
-    prefix, folder, specs = args[0], args[1], args[2:]
+    prefix, folder, sizes = args[0], args[1], args[2:]
     words = []
-    for spec in specs:
-        size, runs = (int(x) for x in spec.split(":"))
+    for item in sizes:
+        size, runs = (int(x) for x in item.split(":"))
         out = os.path.join(folder, "ceiling.bin")
         repeat = 20 if size < (16 << 20) else 1
         one(prefix + str(size), out, cacert, 1)  # warm-up
