@@ -20,7 +20,7 @@
 //   select W|B <id> <index> combo box selection, then CBN_SELCHANGE/SELENDOK
 //   cursel W|B <id>         -> "cursel <index> <escaped item text>"
 //   find W|B <id> <text>    combo box item index of text -> "index <n>"
-//   type W|B <id> <text>    WM_CHAR per character, as the keyboard sends them
+//   type W|B <id> <text>    WM_CHAR per character, each handled before the next
 //   settext W|B <id> <text> WM_SETTEXT
 //   rect W|B                -> "rect <left> <top> <width> <height>"
 //   memory                  the wizard's process: "memory peak=<bytes> now=<bytes>"
@@ -445,12 +445,15 @@ std::string Handle(const std::string& line) {
   }
   if (cmd == "type") {
     // One character at a time, each taken before the next, as a keyboard
-    // paces them (a burst of posted characters overtakes a filter that
-    // rewrites the text on EN_CHANGE).
+    // paces them (a burst of characters overtakes a filter that rewrites the
+    // text on EN_CHANGE). Sent, not posted: a sent message is handled ahead
+    // of the posted queue, so a posted character followed by any sent probe
+    // (or the next command's WM_GETTEXT) can still be waiting when the probe
+    // returns. The control's procedure, its subclass and the EN_CHANGE it
+    // sends run exactly as for a typed character.
     for (wchar_t c : Widen(arg)) {
-      ::PostMessageW(ctl, WM_CHAR, c, 1);
       DWORD_PTR ignored = 0;
-      ::SendMessageTimeoutW(ctl, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored);
+      ::SendMessageTimeoutW(ctl, WM_CHAR, c, 1, SMTO_ABORTIFHUNG, 3000, &ignored);
     }
     return "ok";
   }
