@@ -2,9 +2,9 @@
 // and asks for the settings.
 #include <cwchar>
 #include <string>
-#include <vector>
 
 #include "engine/download_link.h"
+#include "engine/download_writer.h"
 #include "engine/net_installer.h"
 #include "engine/package_signature.h"
 #include "engine/states.h"
@@ -151,64 +151,21 @@ int32_t CNetInstaller::RunDownload(const wchar_t* address, HANDLE file, bool pro
   }
   if (progress) m_handler->OnDownloadStart();
 
-  // The handler sees every 32 KiB piece (progress and cancellation), while
-  // the file is written in 1 MiB blocks: under Wine each WriteFile costs
-  // about 15-25 us, a third of the time of a fast loopback download.
-  constexpr size_t kWriteBlock = 1u << 20;
-  std::vector<char> piece(net::kHttpReadPiece);
-  std::vector<char> block;
-  block.reserve(kWriteBlock);
-  auto flush = [&]() {
-    DWORD written = 0;
-    const bool ok = block.empty() ||
-                    (WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written,
-                               nullptr) &&
-                     written == static_cast<DWORD>(block.size()));
-    block.clear();
-    return ok;
-  };
-  uint64_t received = 0;
-  int32_t result = INST_OK;
-  for (;;) {
-    int count = 0;
-    rc = net::HttpRead(stream, piece.data(), &count);
-    if (progress && !m_handler->OnDownloadProgress(static_cast<uint32_t>(count))) {
-      *cause = EngineCause{EngineStep::DownloadCancelled, 0};
-      result = INST_E_CANCELLED;
-      break;
+  // The handler sees every piece (progress and cancellation); the abort flag
+  // is read after each.
+  class CPieces : public engine::IDownloadPieces {
+   public:
+    CPieces(CNetInstaller* engine, bool progress) : engine_(engine), progress_(progress) {}
+    bool OnPiece(uint32_t bytes) override {
+      return !progress_ || engine_->Handler()->OnDownloadProgress(bytes);
     }
-    if (IsAborted()) {
-      *cause = EngineCause{EngineStep::DownloadAborted, 0};
-      result = INST_E_DOWNLOAD;
-      break;
-    }
-    received += static_cast<uint32_t>(count);
-    if (sizeLimit != 0 && received > sizeLimit) {
-      *cause = EngineCause{EngineStep::DownloadOversize, 0};
-      result = INST_E_DOWNLOAD;
-      break;
-    }
-    if (count > 0) {
-      if (block.size() + static_cast<size_t>(count) > kWriteBlock && !flush()) {
-        *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
-        result = INST_E_DOWNLOAD;
-        break;
-      }
-      block.insert(block.end(), piece.data(), piece.data() + count);
-    }
-    if (rc != 0) {
-      // Only the end of the body completes a download; anything else (a
-      // broken connection, a failed read) leaves it short.
-      if (rc != net::HTTP_E_END) {
-        *cause = EngineCause{EngineStep::DownloadRead, rc};
-        result = INST_E_DOWNLOAD;
-      } else if (!flush()) {
-        *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
-        result = INST_E_DOWNLOAD;
-      }
-      break;
-    }
-  }
+    bool Aborted() override { return engine_->IsAborted(); }
+
+   private:
+    CNetInstaller* engine_;
+    bool progress_;
+  } pieces(this, progress);
+  const int32_t result = engine::ReceiveToFile(stream, file, sizeLimit, &pieces, cause);
   net::HttpClose(stream);
   return result;
 }

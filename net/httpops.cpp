@@ -291,14 +291,18 @@ int HttpOpen(const HttpEndpoint* endpoint, const HttpCredentials* credentials,
 }
 
 int HttpRead(HttpStream* stream, void* buffer, int* count) {
+  return HttpReadSome(stream, buffer, kHttpReadPiece, count);
+}
+
+int HttpReadSome(HttpStream* stream, void* buffer, int capacity, int* count) {
   if (count) *count = 0;
   if (!stream) return HTTP_E_INVALID;
   if (!stream->transport || !stream->transport->IsOpen() || !buffer || !count ||
-      stream->phase != HttpPhase::Reading) {
+      capacity < kHttpReadPiece || stream->phase != HttpPhase::Reading) {
     stream->phase = HttpPhase::Failed;
     return HTTP_E_INVALID;
   }
-  int rc = ReadBodyPiece(&stream->body, buffer, kHttpReadPiece, count);
+  int rc = ReadBodyPiece(&stream->body, buffer, capacity, count);
   if (rc == 0) return 0;
   if (rc == HTTP_E_END) {
     stream->phase = HttpPhase::Complete;

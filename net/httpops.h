@@ -58,6 +58,7 @@ struct HttpStream {
 
 // Pieces that HttpRead asks for; the caller's buffer holds at least this much.
 constexpr int kHttpReadPiece = 32768;
+constexpr int kHttpDirectRead = static_cast<int>(CTransport::kDirectReceive);
 // Socket time-outs of the two operations, in seconds.
 constexpr uint32_t kTransactTimeout = 20;
 constexpr uint32_t kOpenTimeout = 60;
@@ -72,6 +73,11 @@ int HttpTransact(const HttpEndpoint* endpoint, const HttpCredentials* credential
 int HttpOpen(const HttpEndpoint* endpoint, const HttpCredentials* credentials,
              const HttpRequestData* data, HttpStream** stream);
 int HttpRead(HttpStream* stream, void* buffer, int* count);
+// HttpRead with a larger piece: at most `capacity` bytes (at least
+// kHttpReadPiece), still what one receive delivered. A caller that gathers
+// the body into large blocks receives straight into them: from
+// kHttpDirectRead bytes on, the transport skips its read-ahead copy.
+int HttpReadSome(HttpStream* stream, void* buffer, int capacity, int* count);
 int HttpClose(HttpStream* stream);
 
 namespace detail {

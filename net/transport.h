@@ -44,6 +44,10 @@ class CTransport {
   // reader busy.
   static constexpr size_t kLineKeep = 8192;
   static constexpr uintptr_t kInvalidSocket = ~static_cast<uintptr_t>(0);
+  // A read of at least this much, with nothing read ahead, is received
+  // straight into the caller's buffer: large enough that the receive is
+  // worth its system call, and the copy out of the read-ahead is saved.
+  static constexpr size_t kDirectReceive = 65536;
 
   CTransport() noexcept = default;
   CTransport(const CTransport&) = delete;
@@ -96,15 +100,15 @@ class CTransport {
   CHTTPBuffer host_;
   uint32_t port_ = 0;
   AddrChain chain_;
-  // Bytes received ahead of the reader. Reads smaller than this buffer are
-  // served from it: ReadLine asks for one byte at a time and HttpRead for at
-  // most 32768, and under Wine every system call costs far more than copying
-  // the bytes, so one large receive serves many small reads. Measured under
-  // Wine 8 on loopback (256 MiB, written to a file in 32 KiB pieces): recv of
-  // 32 KiB ~ 270 MB/s, 256 KiB ~ 590, 1 MiB ~ 900, 4 MiB no better (a recv
-  // returns at most what the socket holds, about 1 MiB here). Fixed in size
-  // (allocated on first use), so memory never grows with the response; Close
-  // discards what it holds.
+  // Bytes received ahead of the reader. Reads smaller than kDirectReceive
+  // are served from it: ReadLine asks for one byte at a time and HttpRead for
+  // at most 32768, and under Wine every system call costs far more than
+  // copying the bytes, so one large receive serves many small reads. Measured
+  // under Wine 8 on loopback (256 MiB, written to a file in 32 KiB pieces):
+  // recv of 32 KiB ~ 270 MB/s, 256 KiB ~ 590, 1 MiB ~ 900, 4 MiB no better (a
+  // recv returns at most what the socket holds, about 1 MiB here). Fixed in
+  // size (allocated on first use), so memory never grows with the response;
+  // Close discards what it holds.
   static constexpr size_t kReadAhead = 1u << 20;
   std::unique_ptr<unsigned char[]> readAhead_;
   uint32_t readPos_ = 0;

@@ -245,10 +245,9 @@ int CTransport::Receive(void* buffer, int size, int* received) {
   if (AnswerEarly(buffer, size, received, &early)) return early;
   // Small reads fill the read-ahead buffer; large ones go straight into the
   // caller's buffer.
-  if (!readAhead_ && static_cast<size_t>(size) < kReadAhead)
-    readAhead_.reset(new (std::nothrow) unsigned char[kReadAhead]);  // null: direct reads
-  if (!readAhead_ || static_cast<size_t>(size) >= kReadAhead)
-    return ReceiveInto(buffer, size, true, received);
+  if (static_cast<size_t>(size) >= kDirectReceive) return ReceiveInto(buffer, size, true, received);
+  if (!readAhead_) readAhead_.reset(new (std::nothrow) unsigned char[kReadAhead]);  // null: direct
+  if (!readAhead_) return ReceiveInto(buffer, size, true, received);
   int n = 0;
   int rc = ReceiveInto(readAhead_.get(), static_cast<int>(kReadAhead), true, &n);
   if (rc != 0) return rc;

@@ -1,20 +1,19 @@
-// Download benchmark: the installer's HTTP client (HttpOpen/HttpRead, with
-// TLS through Schannel for https) against WinINet (InternetOpenUrl/
-// InternetReadFile) at two read sizes, all fetching the same body from a
-// local peer into a file (ours also once with its file writes batched), in the same prefix (whose root store trusts the
-// test CA). The reference a ratio is taken against is the best WinINet row,
-// the read size a user would tune it to; the native download that run.sh
-// measured outside Wine on the same peer is printed beside it as the
-// loopback ceiling.
+// Download benchmark: the installer's download (HttpOpen and the engine's
+// receive loop, with TLS through Schannel for https) against WinINet
+// (InternetOpenUrl/InternetReadFile) at two read sizes, all fetching the same
+// body from a local peer into a file, in the same prefix (whose root store
+// trusts the test CA). The reference a ratio is taken against is the best
+// WinINet row, the read size a user would tune it to; the native download
+// that run.sh measured outside Wine on the same peer is printed beside it as
+// the loopback ceiling.
 //
 //   download_bench http|https <host> <port> <folder> [size=MBps/cpu/peakMiB ...]
 //
 // Each download runs in a child process of its own so that its peak working
 // set is its own; the parent prints MB/s, CPU seconds, CPU per MB and peak
 // working set of each client, and ours against the best WinINet and against
-// the ceiling, for 1 MiB, 256 MiB and 1 GiB (medians; a 1 MiB figure is the
-// average of 20 downloads in one process, too short to time alone, and shows
-// what one process gains from work kept across its connections).
+// the ceiling, for 1 MiB, 256 MiB and 1 GiB (medians of NI_BENCH_RUNS runs,
+// default 7), with the machine's load average before and after.
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/download_writer.h"
 #include "net/httpops.h"
 #include "net/tls_reuse.h"
 #include "sys/handle.h"
@@ -53,31 +53,27 @@ const Scheme* FindScheme(const char* name) {
   return nullptr;
 }
 
-// The clients. Ours writes every 32 KiB piece to the file as the download
-// routine does; "ours-1m-writes" gathers the pieces and writes them a
-// megabyte at a time (what a routine that keeps its 32 KiB progress steps
-// but batches its file writes would do: under Wine a 32 KiB WriteFile costs
-// ~14 us, ~0.45 ms per MB). WinINet reads (and writes) as much as its read
-// size asks for; it keeps its connection from one download to the next
-// (measured: 20 downloads of one process on one server connection), while
-// each of ours connects anew.
+// The clients. "ours" is the engine's own receive loop (engine/
+// download_writer: 32 KiB pieces to the caller, 1 MiB file writes) behind
+// HttpOpen, with the package size as its limit, as the engine runs it.
+// WinINet reads (and writes) as much as its read size asks for; it keeps its
+// connection from one download to the next (measured: 20 downloads of one
+// process on one server connection), while each of ours connects anew.
 enum class Kind { Ours, WinInet };
 struct Client {
   const char* name;
   Kind kind;
   DWORD readSize;
-  DWORD writeSize;
 };
 const Client kClients[] = {
-    {"ours", Kind::Ours, net::kHttpReadPiece, net::kHttpReadPiece},
-    {"wininet-32k", Kind::WinInet, 32768, 32768},
-    {"wininet-1m", Kind::WinInet, 1u << 20, 1u << 20},
-    {"ours-1m-writes", Kind::Ours, net::kHttpReadPiece, 1u << 20},
+    {"ours", Kind::Ours, net::kHttpReadPiece},
+    {"wininet-32k", Kind::WinInet, 32768},
+    {"wininet-1m", Kind::WinInet, 1u << 20},
 };
-
-// Rows the ratios use: ours as the routine writes, and ours batching writes.
 constexpr size_t kOurs = 0;
-constexpr size_t kOursBatched = 3;
+constexpr size_t kWinInetLarge = 2;
+
+constexpr size_t kClientCount() { return sizeof(kClients) / sizeof(kClients[0]); }
 
 const Client* FindClient(const char* name) {
   for (const Client& c : kClients)
@@ -122,14 +118,40 @@ struct DownloadArgs {
   unsigned port;
   unsigned long long size;
   const char* file;
+  int repeat;  // downloads in this process
   // Ours: what the process's connections share (one per process, as the
-  // engine is meant to keep one for its lifetime).
+  // engine keeps one for its lifetime).
   net::CTlsReuse* reuse;
 };
 
+// What the engine's download does with each piece: the handler counts it
+// (the wizard's progress bar), and the engine's abort flag is read under its
+// lock.
+class CPieceCount : public engine::IDownloadPieces {
+ public:
+  CPieceCount() { InitializeCriticalSection(&lock_); }
+  ~CPieceCount() override { DeleteCriticalSection(&lock_); }
+  bool OnPiece(uint32_t bytes) override {
+    total += bytes;
+    return true;
+  }
+  bool Aborted() override {
+    EnterCriticalSection(&lock_);
+    const bool aborted = abort_;
+    LeaveCriticalSection(&lock_);
+    return aborted;
+  }
+  unsigned long long total = 0;
+
+ private:
+  CRITICAL_SECTION lock_;
+  bool abort_ = false;
+};
+
 // Ours, as the engine runs it: Winsock started and the TLS reuse made once
-// for the process, then one HttpOpen/HttpRead/HttpClose per download.
-int DownloadOurs(const DownloadArgs& a, const std::string& path, char* buf, HANDLE out,
+// for the process, then HttpOpen, the engine's receive loop and HttpClose
+// per download.
+int DownloadOurs(const DownloadArgs& a, const std::string& path, char*, HANDLE out,
                  unsigned long long* total) {
   std::wstring whost(a.host, a.host + strlen(a.host));
   std::wstring wpath(path.begin(), path.end());
@@ -142,20 +164,11 @@ int DownloadOurs(const DownloadArgs& a, const std::string& path, char* buf, HAND
   net::HttpStream* s = nullptr;
   int rc = net::HttpOpen(&e, nullptr, nullptr, &s);
   if (rc != 0) return rc;
-  // Pieces land behind each other in buf until a write is due.
-  const DWORD batch = a.client->writeSize;
-  DWORD held = 0;
-  int got = 0;
-  while ((rc = net::HttpRead(s, buf + held, &got)) == 0) {
-    held += static_cast<DWORD>(got);
-    *total += static_cast<unsigned>(got);
-    if (held + net::kHttpReadPiece > batch) {
-      if (!WriteAll(out, buf, held)) break;
-      held = 0;
-    }
-  }
-  if (rc == net::HTTP_E_END) rc = 0;
-  if (held && !WriteAll(out, buf, held)) rc = -1;
+  CPieceCount pieces;
+  EngineCause cause;
+  rc = engine::ReceiveToFile(s, out, a.size, &pieces, &cause);
+  if (rc != 0) fprintf(stderr, "ours: step %d, code %d\n", static_cast<int>(cause.step), cause.code);
+  *total = pieces.total;
   net::HttpClose(s);
   return rc;
 }
@@ -208,21 +221,19 @@ bool DownloadOnce(const DownloadArgs& a, char* buf, double* seconds, double* cpu
   return true;
 }
 
-// Downloads in this process, repeated so that short ones add up to figures
-// the process timers can resolve; prints "RESULT bytes seconds cpu peak".
+// Downloads in this process, averaged; prints "RESULT bytes seconds cpu
+// peak". Only the downloads are timed, not the process start or Winsock's.
 int RunOne(DownloadArgs a) {
   net::CTlsReuse reuse;
   a.reuse = &reuse;
-  const int repeat = a.size < (16ull << 20) ? 20 : 1;
-  std::unique_ptr<char[]> buf(new char[a.client->readSize > a.client->writeSize ? a.client->readSize
-                                                                                : a.client->writeSize]);
+  std::unique_ptr<char[]> buf(new char[a.client->readSize]);
   WSADATA wsa;
   if (a.client->kind == Kind::Ours && WSAStartup(MAKEWORD(1, 1), &wsa) != 0) return 1;
   double seconds = 0, cpu = 0;
   bool ok = true;
-  for (int i = 0; i < repeat && ok; ++i) ok = DownloadOnce(a, buf.get(), &seconds, &cpu);
-  seconds /= repeat;
-  cpu /= repeat;
+  for (int i = 0; i < a.repeat && ok; ++i) ok = DownloadOnce(a, buf.get(), &seconds, &cpu);
+  seconds /= a.repeat;
+  cpu /= a.repeat;
   if (a.client->kind == Kind::Ours) WSACleanup();
   if (!ok) return 1;
   printf("RESULT %llu %.6f %.6f %llu\n", a.size, seconds, cpu,
@@ -239,12 +250,14 @@ struct Figures {
   }
 };
 
+// One child process running `repeat` downloads.
 Figures Spawn(const char* self, const Scheme& scheme, const Client& client, const char* host,
-              unsigned port, unsigned long long size, const char* folder) {
+              unsigned port, unsigned long long size, int repeat, const char* folder) {
   Figures f;
   std::string file = std::string(folder) + "\\bench-" + client.name + ".bin";
   std::string cmd = std::string("\"") + self + "\" --one " + scheme.name + " " + client.name + " " +
-                    host + " " + std::to_string(port) + " " + std::to_string(size) + " \"" + file + "\"";
+                    host + " " + std::to_string(port) + " " + std::to_string(size) + " " +
+                    std::to_string(repeat) + " \"" + file + "\"";
   SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
   sys::UniqueHandle rd, wr;
   if (!CreatePipe(rd.Receive(), wr.Receive(), &sa, 0)) return f;
@@ -280,34 +293,67 @@ Figures Spawn(const char* self, const Scheme& scheme, const Client& client, cons
   return f;
 }
 
-constexpr size_t kClientCount = sizeof(kClients) / sizeof(kClients[0]);
+// How one row's figures are made: the downloads of one child process, and
+// how many children one run averages over.
+struct Layout {
+  int perProcess;
+  int processes;
+};
 
-// Runs every client several times, taking turns, and keeps the medians of
+// The rows of one size: every client with a layout, and a name to print.
+struct Row {
+  std::string name;
+  const Client* client;
+  Layout layout;
+};
+
+// One run of a row: the mean over its child processes (the time of each is
+// its own downloads only).
+Figures RunRow(const char* self, const Scheme& scheme, const Row& row, const char* host,
+               unsigned port, unsigned long long size, const char* folder) {
+  Figures sum;
+  double seconds = 0;
+  for (int p = 0; p < row.layout.processes; ++p) {
+    Figures f = Spawn(self, scheme, *row.client, host, port, size, row.layout.perProcess, folder);
+    if (!f.ok) return Figures();
+    seconds += static_cast<double>(size) / 1e6 / f.mbps;
+    sum.cpu += f.cpu;
+    if (f.peakMiB > sum.peakMiB) sum.peakMiB = f.peakMiB;
+  }
+  sum.ok = true;
+  sum.mbps = static_cast<double>(size) / 1e6 / (seconds / row.layout.processes);
+  sum.cpu /= row.layout.processes;
+  return sum;
+}
+
+// Runs every row several times, taking turns, and keeps the medians of
 // throughput and CPU time and the largest peak of each.
-void Medians(const char* self, const Scheme& scheme, const char* host, unsigned port,
-             unsigned long long size, const char* folder, int runs, Figures* out) {
-  std::vector<double> mbps[kClientCount], cpu[kClientCount];
+void Medians(const char* self, const Scheme& scheme, const std::vector<Row>& rows,
+             const char* host, unsigned port, unsigned long long size, const char* folder,
+             int runs, std::vector<Figures>* out) {
+  out->assign(rows.size(), Figures());
+  std::vector<std::vector<double>> mbps(rows.size()), cpu(rows.size());
   for (int i = 0; i < runs; ++i) {
-    for (size_t k = 0; k < kClientCount; ++k) {
-      Figures f = Spawn(self, scheme, kClients[k], host, port, size, folder);
+    for (size_t k = 0; k < rows.size(); ++k) {
+      Figures f = RunRow(self, scheme, rows[k], host, port, size, folder);
       if (!f.ok) {
-        out[k] = Figures();
+        out->assign(rows.size(), Figures());
         return;
       }
       if (getenv("NI_BENCH_VERBOSE"))
         fprintf(stderr, "  %s %s %llu: %.1f MB/s, %.3f s CPU, %.1f MiB\n", scheme.name,
-                kClients[k].name, size, f.mbps, f.cpu, f.peakMiB);
+                rows[k].name.c_str(), size, f.mbps, f.cpu, f.peakMiB);
       mbps[k].push_back(f.mbps);
       cpu[k].push_back(f.cpu);
-      if (f.peakMiB > out[k].peakMiB) out[k].peakMiB = f.peakMiB;
+      if (f.peakMiB > (*out)[k].peakMiB) (*out)[k].peakMiB = f.peakMiB;
     }
   }
-  for (size_t k = 0; k < kClientCount; ++k) {
+  for (size_t k = 0; k < rows.size(); ++k) {
     std::sort(mbps[k].begin(), mbps[k].end());
     std::sort(cpu[k].begin(), cpu[k].end());
-    out[k].ok = true;
-    out[k].mbps = mbps[k][runs / 2];
-    out[k].cpu = cpu[k][runs / 2];
+    (*out)[k].ok = true;
+    (*out)[k].mbps = mbps[k][runs / 2];
+    (*out)[k].cpu = cpu[k][runs / 2];
   }
 }
 
@@ -327,8 +373,20 @@ bool FindCeiling(int argc, char** argv, unsigned long long size, Figures* f) {
   return false;
 }
 
+// The machine is shared: its load beside the figures says how far to trust
+// them (Wine maps the Unix root to Z:).
+void PrintLoad(const char* when) {
+  char text[128] = "unknown";
+  if (FILE* f = fopen("Z:\\proc\\loadavg", "r")) {
+    if (!fgets(text, sizeof(text), f)) strcpy(text, "unknown");
+    fclose(f);
+  }
+  text[strcspn(text, "\r\n")] = 0;
+  printf("load average %s: %s\n", when, text);
+}
+
 void PrintRow(const char* label, const char* client, const Figures& f, unsigned long long size) {
-  printf("%-8s %-12s %9.1f %8.3f %9.3f %9.1f\n", label, client, f.mbps, f.cpu, f.CpuMsPerMB(size),
+  printf("%-8s %-18s %9.1f %8.3f %9.3f %9.1f\n", label, client, f.mbps, f.cpu, f.CpuMsPerMB(size),
          f.peakMiB);
 }
 
@@ -336,7 +394,7 @@ void PrintRow(const char* label, const char* client, const Figures& f, unsigned 
 void PrintRatio(const char* label, const char* sides, const Figures& ours, const Figures& ref,
                 unsigned long long size) {
   double cpuRef = ref.CpuMsPerMB(size);
-  printf("%-8s %-12s %8.2fx %17.2fx %8.2fx   (%s)\n", label, "ratio", ours.mbps / ref.mbps,
+  printf("%-8s %-18s %8.2fx %17.2fx %8.2fx   (%s)\n", label, "ratio", ours.mbps / ref.mbps,
          cpuRef > 0 ? ours.CpuMsPerMB(size) / cpuRef : 0.0,
          ref.peakMiB > 0 ? ours.peakMiB / ref.peakMiB : 0.0, sides);
 }
@@ -344,7 +402,7 @@ void PrintRatio(const char* label, const char* sides, const Figures& ours, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 8 && strcmp(argv[1], "--one") == 0) {
+  if (argc >= 9 && strcmp(argv[1], "--one") == 0) {
     DownloadArgs a = {};
     a.scheme = FindScheme(argv[2]);
     a.client = FindClient(argv[3]);
@@ -352,7 +410,9 @@ int main(int argc, char** argv) {
     a.host = argv[4];
     a.port = static_cast<unsigned>(atoi(argv[5]));
     a.size = strtoull(argv[6], nullptr, 10);
-    a.file = argv[7];
+    a.repeat = atoi(argv[7]);
+    a.file = argv[8];
+    if (a.repeat < 1) return 2;
     return RunOne(a);
   }
   const Scheme* scheme = argc >= 5 ? FindScheme(argv[1]) : nullptr;
@@ -367,26 +427,45 @@ int main(int argc, char** argv) {
   GetModuleFileNameA(nullptr, self, MAX_PATH);
 
   printf("%s\n", scheme->label);
-  printf("%-8s %-12s %9s %8s %9s %9s\n", "size", "client", "MB/s", "CPU s", "CPU ms/MB",
+  PrintLoad("before");
+  printf("%-8s %-18s %9s %8s %9s %9s\n", "size", "client", "MB/s", "CPU s", "CPU ms/MB",
          "peak MiB");
   struct Size {
     unsigned long long bytes;
     const char* label;
     int runs;
   };
-  // 1 GiB shows that the working set stays flat; three runs are enough for that.
-  const Size sizes[] = {{1ull << 20, "1 MiB", 5}, {256ull << 20, "256 MiB", 5}, {1ull << 30, "1 GiB", 3}};
+  // Medians of this many runs, taking turns; 1 GiB shows that the working
+  // set stays flat.
+  const char* runsText = getenv("NI_BENCH_RUNS");
+  const int runs = runsText && atoi(runsText) > 0 ? atoi(runsText) : 7;
+  const Size sizes[] = {{1ull << 20, "1 MiB", runs}, {256ull << 20, "256 MiB", runs},
+                        {1ull << 30, "1 GiB", runs > 5 ? 5 : runs}};
   // NI_BENCH_MAX_MIB leaves out the larger sizes (for quick comparisons).
   const char* maxText = getenv("NI_BENCH_MAX_MIB");
   const unsigned long long maxBytes = maxText ? strtoull(maxText, nullptr, 10) << 20 : ~0ull;
   int failures = 0;
   for (const Size& size : sizes) {
     if (size.bytes > maxBytes) continue;
+    // A 1 MiB download is too short to time alone, so its main rows average
+    // 20 downloads in one process; WinINet keeps its connection across them
+    // and ours, like the installer, connects and negotiates afresh for each.
+    // The "1/proc" rows are what an installer does: one download in a fresh
+    // process, 10 processes per run, both clients paying their first-use
+    // costs alike; their ratio is the like-for-like one.
+    const bool shortBody = size.bytes < (16ull << 20);
+    std::vector<Row> rows;
+    for (const Client& c : kClients) rows.push_back(Row{c.name, &c, Layout{shortBody ? 20 : 1, 1}});
+    if (shortBody) {
+      rows.push_back(Row{std::string(kClients[kOurs].name) + ", 1/proc", &kClients[kOurs], Layout{1, 10}});
+      rows.push_back(Row{std::string(kClients[kWinInetLarge].name) + ", 1/proc",
+                         &kClients[kWinInetLarge], Layout{1, 10}});
+    }
     // A short warm-up of each, so none pays for first-use costs of the
     // prefix (library loading, the server's first connection).
-    for (const Client& c : kClients) Spawn(self, *scheme, c, host, port, 65536, folder);
-    Figures fig[kClientCount];
-    Medians(self, *scheme, host, port, size.bytes, folder, size.runs, fig);
+    for (const Client& c : kClients) Spawn(self, *scheme, c, host, port, 65536, 1, folder);
+    std::vector<Figures> fig;
+    Medians(self, *scheme, rows, host, port, size.bytes, folder, size.runs, &fig);
     bool ok = true;
     for (const Figures& f : fig) ok = ok && f.ok;
     if (!ok) {
@@ -395,17 +474,20 @@ int main(int argc, char** argv) {
       continue;
     }
     size_t best = 1;
-    for (size_t k = 1; k < kClientCount; ++k)
+    for (size_t k = 1; k < kClientCount(); ++k)
       if (kClients[k].kind == Kind::WinInet && fig[k].mbps > fig[best].mbps) best = k;
-    for (size_t k = 0; k < kClientCount; ++k) PrintRow(size.label, kClients[k].name, fig[k], size.bytes);
+    for (size_t k = 0; k < rows.size(); ++k) PrintRow(size.label, rows[k].name.c_str(), fig[k], size.bytes);
     Figures ceiling;
     bool haveCeiling = FindCeiling(argc - 5, argv + 5, size.bytes, &ceiling);
     if (haveCeiling) PrintRow(size.label, "native", ceiling, size.bytes);
     std::string against = std::string("ours / best WinINet, ") + kClients[best].name;
+    if (shortBody) against += ", 20 in one process";
     PrintRatio(size.label, against.c_str(), fig[kOurs], fig[best], size.bytes);
+    if (shortBody)
+      PrintRatio(size.label, "ours / wininet-1m, each in a fresh process", fig[kClientCount()],
+                 fig[kClientCount() + 1], size.bytes);
     if (haveCeiling) PrintRatio(size.label, "ours / native ceiling", fig[kOurs], ceiling, size.bytes);
-    std::string batched = std::string("ours-1m-writes / ") + kClients[best].name;
-    PrintRatio(size.label, batched.c_str(), fig[kOursBatched], fig[best], size.bytes);
   }
+  PrintLoad("after");
   return failures ? 1 : 0;
 }

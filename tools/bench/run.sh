@@ -7,11 +7,12 @@
 #   tools/bench/run.sh [build dir] [http|https]
 #     build dir: default build/i686 (needs its download_bench and the Wine
 #     prefix); the second argument limits the run to one scheme.
+#   NI_BENCH_EXE names another download_bench.exe (an older build, to compare).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 src="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-$src/build/i686}" && pwd)"
-exe="$build/tools/bench/download_bench.exe"
+exe="${NI_BENCH_EXE:-$build/tools/bench/download_bench.exe}"
 [ -x "$exe" ] || { echo "no $exe: build the download_bench target first" >&2; exit 1; }
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 export WINEDEBUG=-all

@@ -1,0 +1,91 @@
+#include "engine/download_writer.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/result.h"
+
+namespace engine {
+
+namespace {
+
+// The block being filled: pieces are received straight behind each other
+// into it, and it goes to the file when the next piece might not fit.
+class CWriteBlock {
+ public:
+  explicit CWriteBlock(HANDLE file) : file_(file), data_(new (std::nothrow) char[kDownloadWriteBlock]) {}
+  bool Ready() const { return data_ != nullptr; }
+  char* Tail() { return data_.get() + held_; }
+  size_t Room() const { return kDownloadWriteBlock - held_; }
+  void Add(size_t n) { held_ += n; }
+  // Writes what is held; false with the system's error left for GetLastError.
+  bool Flush() {
+    if (held_ == 0) return true;
+    DWORD written = 0;
+    const DWORD n = static_cast<DWORD>(held_);
+    held_ = 0;
+    return WriteFile(file_, data_.get(), n, &written, nullptr) && written == n;
+  }
+
+ private:
+  HANDLE file_;  // borrowed: the caller's package file
+  std::unique_ptr<char[]> data_;
+  size_t held_ = 0;
+};
+
+}  // namespace
+
+int32_t ReceiveToFile(net::HttpStream* stream, HANDLE file, uint64_t sizeLimit,
+                      IDownloadPieces* pieces, EngineCause* cause) {
+  CWriteBlock block(file);
+  if (!block.Ready()) {
+    *cause = EngineCause{EngineStep::DownloadWrite, ERROR_NOT_ENOUGH_MEMORY};
+    return INST_E_DOWNLOAD;
+  }
+  uint64_t received = 0;
+  for (;;) {
+    if (block.Room() < static_cast<size_t>(net::kHttpDirectRead) && !block.Flush()) {
+      *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
+      return INST_E_DOWNLOAD;
+    }
+    // One receive straight into the block, then shown to the caller in
+    // pieces of at most 32 KiB (and a final 0 for the end).
+    int count = 0;
+    const int rc = net::HttpReadSome(stream, block.Tail(), static_cast<int>(block.Room()), &count);
+    uint32_t left = static_cast<uint32_t>(count);
+    do {
+      const uint32_t piece = left < static_cast<uint32_t>(net::kHttpReadPiece)
+                                 ? left
+                                 : static_cast<uint32_t>(net::kHttpReadPiece);
+      left -= piece;
+      if (!pieces->OnPiece(piece)) {
+        *cause = EngineCause{EngineStep::DownloadCancelled, 0};
+        return INST_E_CANCELLED;
+      }
+      if (pieces->Aborted()) {
+        *cause = EngineCause{EngineStep::DownloadAborted, 0};
+        return INST_E_DOWNLOAD;
+      }
+      received += piece;
+      if (sizeLimit != 0 && received > sizeLimit) {
+        *cause = EngineCause{EngineStep::DownloadOversize, 0};
+        return INST_E_DOWNLOAD;
+      }
+    } while (left > 0);
+    block.Add(static_cast<size_t>(count));
+    if (rc == 0) continue;
+    // Only the end of the body completes a download; anything else (a
+    // broken connection, a failed read) leaves it short.
+    if (rc != net::HTTP_E_END) {
+      *cause = EngineCause{EngineStep::DownloadRead, rc};
+      return INST_E_DOWNLOAD;
+    }
+    if (!block.Flush()) {
+      *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
+      return INST_E_DOWNLOAD;
+    }
+    return INST_OK;
+  }
+}
+
+}  // namespace engine
