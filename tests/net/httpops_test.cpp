@@ -40,10 +40,11 @@ HttpEndpoint At(const wchar_t* path, const wchar_t* host = kA, uint32_t port = k
   return e;
 }
 
-// Opens, reads everything, closes. Returns HttpOpen's code or the final
-// HttpRead code when it is not the end.
+// Opens, reads everything (with HttpRead, or HttpReadSome when a larger
+// capacity is given), closes. Returns HttpOpen's code or the final read's
+// code when it is not the end.
 int Fetch(const HttpEndpoint& e, std::string* body, const wchar_t* query = nullptr,
-          uint32_t timeout = kOpenTimeout) {
+          uint32_t timeout = kOpenTimeout, int capacity = kHttpReadPiece) {
   HttpRequestData d;
   d.query = query;
   HttpStream* s = nullptr;
@@ -54,15 +55,19 @@ int Fetch(const HttpEndpoint& e, std::string* body, const wchar_t* query = nullp
     return rc;
   }
   EXPECT_NE(s, nullptr);
-  std::vector<char> buf(kHttpReadPiece);
+  std::vector<char> buf(static_cast<size_t>(capacity));
+  auto read = [&](int* got) {
+    return capacity == kHttpReadPiece ? HttpRead(s, buf.data(), got)
+                                      : HttpReadSome(s, buf.data(), capacity, got);
+  };
   int got = 0;
-  while ((rc = HttpRead(s, buf.data(), &got)) == 0) {
+  while ((rc = read(&got)) == 0) {
     EXPECT_GT(got, 0);
-    EXPECT_LE(got, kHttpReadPiece);
+    EXPECT_LE(got, capacity);
     body->append(buf.data(), static_cast<size_t>(got));
   }
   EXPECT_EQ(got, 0);
-  int after = HttpRead(s, buf.data(), &got);
+  int after = read(&got);
   EXPECT_EQ(after, HTTP_E_INVALID);  // a finished or failed stream
   EXPECT_EQ(s->phase, HttpPhase::Failed);
   EXPECT_EQ(HttpClose(s), 0);
@@ -158,7 +163,16 @@ TEST_F(Ops, EndedStreams) {
   EXPECT_EQ(HttpRead(s, buf.data(), &got), HTTP_E_INVALID);
   EXPECT_EQ(HttpClose(s), 0);
 
+  // A piece smaller than HttpRead's is refused and fails the stream.
+  ASSERT_EQ(HttpOpen(&e, nullptr, nullptr, &s), 0);
+  EXPECT_EQ(HttpReadSome(s, buf.data(), kHttpReadPiece - 1, &got), HTTP_E_INVALID);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(s->phase, HttpPhase::Failed);
+  EXPECT_EQ(HttpReadSome(s, buf.data(), kHttpReadPiece, &got), HTTP_E_INVALID);
+  EXPECT_EQ(HttpClose(s), 0);
+
   EXPECT_EQ(HttpRead(nullptr, buf.data(), &got), HTTP_E_INVALID);
+  EXPECT_EQ(HttpReadSome(nullptr, buf.data(), kHttpReadPiece, &got), HTTP_E_INVALID);
   EXPECT_EQ(HttpClose(nullptr), HTTP_E_INVALID);
   EXPECT_EQ(HttpOpen(nullptr, nullptr, nullptr, &s), HTTP_E_INVALID);
   EXPECT_EQ(HttpOpen(&e, nullptr, nullptr, nullptr), HTTP_E_INVALID);
@@ -172,6 +186,14 @@ TEST_F(Ops, TruncatedAndStalledBodies) {
   EXPECT_EQ(body, Pattern(4));
   body.clear();
   EXPECT_EQ(Fetch(At(L"/stall"), &body, nullptr, 2), HTTP_E_RECEIVE);
+  EXPECT_EQ(body, "abcd");
+  body.clear();
+  // Large pieces go straight to the socket: the same ends.
+  EXPECT_EQ(Fetch(At(L"/short?n=200000&send=150000"), &body, nullptr, kOpenTimeout, 1 << 20),
+            HTTP_E_TRUNCATED);
+  EXPECT_TRUE(body == Pattern(150000));
+  body.clear();
+  EXPECT_EQ(Fetch(At(L"/stall"), &body, nullptr, 2, 1 << 20), HTTP_E_RECEIVE);
   EXPECT_EQ(body, "abcd");
   body.clear();
   // A head that never comes: the connection ended inside the head.
@@ -358,19 +380,30 @@ TEST_F(Ops, TransactPostsAndReadsIntoTheBuffer) {
   EXPECT_EQ(HttpTransact(&e, nullptr, nullptr), HTTP_E_INVALID);
 }
 // Bodies whose ends fall on every side of the 32 KiB pieces and of the
-// read-ahead buffer: content and order byte-exact, no piece above 32 KiB.
+// read-ahead buffer, read in HttpRead's pieces and in larger ones: just below
+// the size received straight into the caller's buffer (served from the
+// read-ahead), at it and at the engine's block (received directly, after
+// the bytes the head's reading left in the read-ahead). Content and order
+// byte-exact, no piece above its capacity, chunked bodies too.
 TEST_F(Ops, BodiesAroundPieceAndReadAheadBoundaries) {
   const size_t piece = kHttpReadPiece;
   const size_t ahead = 1u << 20;  // CTransport's read-ahead
   const size_t sizes[] = {1,         piece - 1, piece,     piece + 1,     2 * piece - 1,
                           2 * piece, ahead - 1, ahead,     ahead + 1,     ahead + piece + 1,
                           2 * ahead - 1, 2 * ahead + 7};
-  for (size_t n : sizes) {
+  const int capacities[] = {kHttpReadPiece, kHttpDirectRead - 1, kHttpDirectRead, 1 << 20};
+  for (int capacity : capacities) {
+    for (size_t n : sizes) {
+      std::string body;
+      std::wstring path = L"/len?n=" + std::to_wstring(n);
+      EXPECT_EQ(Fetch(At(path.c_str()), &body, nullptr, kOpenTimeout, capacity), 0)
+          << n << " in " << capacity;
+      EXPECT_EQ(body.size(), n) << capacity;
+      EXPECT_TRUE(body == Pattern(n)) << "body of " << n << " bytes differs in " << capacity;
+    }
     std::string body;
-    std::wstring path = L"/len?n=" + std::to_wstring(n);
-    EXPECT_EQ(Fetch(At(path.c_str()), &body), 0) << n;
-    EXPECT_EQ(body.size(), n);
-    EXPECT_TRUE(body == Pattern(n)) << "body of " << n << " bytes differs";
+    EXPECT_EQ(Fetch(At(L"/chunked"), &body, nullptr, kOpenTimeout, capacity), 0) << capacity;
+    EXPECT_EQ(body, "hello" + Pattern(26)) << capacity;
   }
 }
 
