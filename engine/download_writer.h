@@ -25,9 +25,14 @@ class IDownloadPieces {
   virtual bool Aborted() = 0;
 };
 
-// Size of the file writes (the last one may be shorter). Under Wine every
-// WriteFile costs 15-25 us whatever its size, so 32 KiB writes alone took a
-// third of a fast loopback download.
+// The block the body is received into and written from. A write goes out
+// when less than a direct receive's worth of room is left (so from 960 KiB
+// to 1 MiB, the last one shorter). Under Wine every WriteFile costs 15-25 us
+// on top of its copy, so 32 KiB writes alone took a third of a fast loopback
+// download; receiving straight into the block, instead of into the
+// transport's read-ahead, then a piece buffer, then the block, saves two
+// copies of every byte (measured on 256 MiB over loopback, i686: 0.34 ->
+// 0.22-0.28 s CPU).
 constexpr size_t kDownloadWriteBlock = 1u << 20;
 
 // Reads `stream` to its end into `file` (positioned where the body goes). A
