@@ -18,13 +18,16 @@ class CWriteBlock {
   char* Tail() { return data_.get() + held_; }
   size_t Room() const { return kDownloadWriteBlock - held_; }
   void Add(size_t n) { held_ += n; }
-  // Writes what is held; false with the system's error left for GetLastError.
-  bool Flush() {
-    if (held_ == 0) return true;
+  // Writes what is held: 0, or the system's error. A write that succeeds
+  // short is a full disk (seen under Wine when the disk filled: success,
+  // fewer bytes, and no error code to go with them).
+  DWORD Flush() {
+    if (held_ == 0) return 0;
     DWORD written = 0;
     const DWORD n = static_cast<DWORD>(held_);
     held_ = 0;
-    return WriteFile(file_, data_.get(), n, &written, nullptr) && written == n;
+    if (!WriteFile(file_, data_.get(), n, &written, nullptr)) return GetLastError();
+    return written == n ? 0 : ERROR_DISK_FULL;
   }
 
  private:
@@ -44,9 +47,11 @@ int32_t ReceiveToFile(net::HttpStream* stream, HANDLE file, uint64_t sizeLimit,
   }
   uint64_t received = 0;
   for (;;) {
-    if (block.Room() < static_cast<size_t>(net::kHttpDirectRead) && !block.Flush()) {
-      *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
-      return INST_E_DOWNLOAD;
+    if (block.Room() < static_cast<size_t>(net::kHttpDirectRead)) {
+      if (const DWORD error = block.Flush()) {
+        *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(error)};
+        return INST_E_DOWNLOAD;
+      }
     }
     // One receive straight into the block, then shown to the caller in
     // pieces of at most 32 KiB (and a final 0 for the end).
@@ -80,8 +85,8 @@ int32_t ReceiveToFile(net::HttpStream* stream, HANDLE file, uint64_t sizeLimit,
       *cause = EngineCause{EngineStep::DownloadRead, rc};
       return INST_E_DOWNLOAD;
     }
-    if (!block.Flush()) {
-      *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(GetLastError())};
+    if (const DWORD error = block.Flush()) {
+      *cause = EngineCause{EngineStep::DownloadWrite, static_cast<int32_t>(error)};
       return INST_E_DOWNLOAD;
     }
     return INST_OK;

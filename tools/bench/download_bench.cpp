@@ -441,12 +441,15 @@ int main(int argc, char** argv) {
   const int runs = runsText && atoi(runsText) > 0 ? atoi(runsText) : 7;
   const Size sizes[] = {{1ull << 20, "1 MiB", runs}, {256ull << 20, "256 MiB", runs},
                         {1ull << 30, "1 GiB", runs > 5 ? 5 : runs}};
-  // NI_BENCH_MAX_MIB leaves out the larger sizes (for quick comparisons).
+  // NI_BENCH_MAX_MIB and NI_BENCH_MIN_MIB leave out sizes (for quick
+  // comparisons).
   const char* maxText = getenv("NI_BENCH_MAX_MIB");
   const unsigned long long maxBytes = maxText ? strtoull(maxText, nullptr, 10) << 20 : ~0ull;
+  const char* minText = getenv("NI_BENCH_MIN_MIB");
+  const unsigned long long minBytes = minText ? strtoull(minText, nullptr, 10) << 20 : 0;
   int failures = 0;
   for (const Size& size : sizes) {
-    if (size.bytes > maxBytes) continue;
+    if (size.bytes > maxBytes || size.bytes < minBytes) continue;
     // A 1 MiB download is too short to time alone, so its main rows average
     // 20 downloads in one process; WinINet keeps its connection across them
     // and ours, like the installer, connects and negotiates afresh for each.
