@@ -226,7 +226,8 @@ bool DownloadOnce(const DownloadArgs& a, char* buf, double* seconds, double* cpu
 int RunOne(DownloadArgs a) {
   net::CTlsReuse reuse;
   a.reuse = &reuse;
-  std::unique_ptr<char[]> buf(new char[a.client->readSize]);
+  // Ours receives into the block of its own loop; WinINet reads into this.
+  std::unique_ptr<char[]> buf(a.client->kind == Kind::WinInet ? new char[a.client->readSize] : nullptr);
   WSADATA wsa;
   if (a.client->kind == Kind::Ours && WSAStartup(MAKEWORD(1, 1), &wsa) != 0) return 1;
   double seconds = 0, cpu = 0;
