@@ -1,5 +1,8 @@
 #include "gui/bitmapscale.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "gui/dpi.h"
 #include "gui/imagescale.h"
 
@@ -29,29 +32,33 @@ bool ScaleBitmapToDpi(CBitmap* bitmap, int dpi, int framesX, int framesY, bool s
   if (frameW < 1 || frameH < 1) return false;
   const int outW = frameW * framesX, outH = frameH * framesY;
 
+  // The source's rows are read top-down whatever order it keeps them in
+  // (Wine's GetObject reports a top-down section's height as positive, so
+  // the header cannot tell), with its colour table for 8 bits.
   SDibInfo info{};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = outW;
-  // Same row order as the source: the frames are equal, so resampling the
-  // rows as they lie in memory gives each frame its own rows either way.
-  info.header.biHeight = ds.dsBmih.biHeight < 0 ? -outH : outH;
+  info.header.biWidth = width;
+  info.header.biHeight = -height;
   info.header.biPlanes = 1;
   info.header.biBitCount = static_cast<WORD>(bitCount);
   info.header.biCompression = BI_RGB;
-  if (bitCount == 8) {
+  std::vector<std::uint8_t> source(static_cast<size_t>(Stride(width, bitCount)) * height);
+  {
     CMemDC mem(nullptr);
-    CSelectObject sel(mem, bitmap->GetHandle());
-    const UINT n = ::GetDIBColorTable(mem, 0, 256, info.colours);
-    info.header.biClrUsed = n;
+    if (!mem || ::GetDIBits(mem, bitmap->GetHandle(), 0, static_cast<UINT>(height), source.data(),
+                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) != height)
+      return false;
   }
+  // The copy is a top-down section of the same depth and colours.
+  info.header.biWidth = outW;
+  info.header.biHeight = -outH;
+  info.header.biSizeImage = 0;
   void* bits = nullptr;
   CBitmap scaled(::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
                                     &bits, nullptr, 0));
   if (!scaled.GetHandle() || !bits) return false;
-  ::GdiFlush();  // the source's bits may still be waiting in the batch
   const int channels = bitCount / 8;
-  const SPixelView src{static_cast<std::uint8_t*>(ds.dsBm.bmBits), width, height,
-                       ds.dsBm.bmWidthBytes, channels};
+  const SPixelView src{source.data(), width, height, Stride(width, bitCount), channels};
   const SPixelView dst{static_cast<std::uint8_t*>(bits), outW, outH, Stride(outW, bitCount), channels};
   if (!ScaleFrames(src, dst, framesX, framesY, straightAlpha)) return false;
   bitmap->Attach(scaled.Detach());

@@ -10,9 +10,10 @@
 
 // Replaces the DIB section `bitmap` holds by a copy scaled from 96 DPI to
 // `dpi`: each of framesX x framesY equal frames (columns x rows) becomes
-// ScaleToDpi of its width and height. Same bit depth as the source (8-bit
-// images keep their grey palette and are averaged as grey levels; 32-bit
-// ones as premultiplied or straight alpha as `straightAlpha` says). True when
+// ScaleToDpi of its width and height. The copy is a top-down section of the
+// source's bit depth (8-bit images keep their grey palette and are averaged
+// as grey levels; 32-bit ones as premultiplied or straight alpha as
+// `straightAlpha` says). True when
 // the object now holds the scaled copy; false, with the object untouched,
 // at 96 DPI, for a bitmap without accessible bits (a device-dependent one),
 // frames that do not divide the image, or a failing allocation.
