@@ -27,6 +27,7 @@ struct SShares {
   std::vector<int> count;            // per target pixel: number of source pixels
   std::vector<int> offset;           // per target pixel: index of its first share
   std::vector<std::uint32_t> weight;  // all shares, target pixel after target pixel
+  bool twoTaps = true;                // no target pixel covers more than two source pixels
 };
 
 SShares Shares(int sn, int dn) {
@@ -55,6 +56,7 @@ SShares Shares(int sn, int dn) {
     }
     out.weight[largest] += kOne - sum;
     out.count[static_cast<size_t>(d)] = static_cast<int>(out.weight.size() - start);
+    if (out.weight.size() - start > 2) out.twoTaps = false;
   }
   return out;
 }
@@ -82,6 +84,20 @@ void Resample(const SPixelView& src, const SPixelView& dst, const SShares& xs, c
   for (int y = 0; y < src.height; ++y) {
     const std::uint8_t* row = src.bits + static_cast<size_t>(y) * src.stride;
     std::uint16_t* out = &mid[static_cast<size_t>(y) * midRow];
+    if (!W && xs.twoTaps) {
+      // Enlarging: every target pixel takes one or two neighbours, so the
+      // taps are known without a loop (the second share is 0 for one).
+      for (int x = 0; x < dst.width; ++x, out += C) {
+        const size_t i = static_cast<size_t>(x);
+        const std::uint8_t* p = row + static_cast<size_t>(xs.first[i]) * C;
+        const std::uint8_t* p1 = xs.count[i] > 1 ? p + C : p;
+        const std::uint32_t w0 = xs.weight[static_cast<size_t>(xs.offset[i])];
+        const std::uint32_t w1 = kOne - w0;
+        for (int ch = 0; ch < C; ++ch)
+          out[ch] = static_cast<std::uint16_t>((w0 * p[ch] + w1 * p1[ch] + 128u) >> 8);
+      }
+      continue;
+    }
     for (int x = 0; x < dst.width; ++x, out += C) {
       const size_t i = static_cast<size_t>(x);
       const std::uint8_t* p = row + static_cast<size_t>(xs.first[i]) * C;
