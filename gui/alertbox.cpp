@@ -6,6 +6,7 @@
 #include "gui/boxlinks.h"
 #include "gui/boxfit.h"
 #include "gui/boxtext.h"
+#include "gui/dpi.h"
 #include "sys/latebind.h"
 #include "wcl/gdi.h"
 
@@ -16,12 +17,13 @@ void DrawWarningImage(HDC dc, const CSharedBitmap& image) {
   if (!src) return;
   CSelectObject selected(src, image.GetHandle());
   BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  sys::late::AlphaBlend(dc, 25, 25, size.cx, size.cy, src, 0, 0, size.cx, size.cy, bf);
+  const int at = ScalePx(kWarningImageAt);
+  sys::late::AlphaBlend(dc, at, at, size.cx, size.cy, src, 0, 0, size.cx, size.cy, bf);
 }
 
 CAlertBox::CAlertBox(const std::wstring& message, const std::wstring& language, HWND parent)
     : CDialog(IDD, parent), m_message(message), m_language(language) {
-  m_image.Load(kWarningImageId, BITMAP_FLAG_PREMULTIPLY);
+  m_image.Load(kWarningImageId, kWarningImageFlags);
 }
 
 void CAlertBox::DoDataExchange() {

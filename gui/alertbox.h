@@ -10,8 +10,11 @@
 #include "gui/installerlink.h"
 #include "wcl/dialog.h"
 
-// Image 30009: the warning sign both boxes draw at (25, 25).
+// Image 30009: the warning sign the boxes draw at (25, 25) (pixels at 96
+// DPI), premultiplied and at the screen's resolution.
 constexpr UINT kWarningImageId = 30009;
+constexpr UINT kWarningImageFlags = ScreenBitmapFlags(true);
+constexpr int kWarningImageAt = 25;
 // Draws the warning sign in its own size with per-pixel alpha.
 void DrawWarningImage(HDC dc, const CSharedBitmap& image);
 

@@ -3,6 +3,8 @@
 target_sources(ni_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bitmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitmapstorage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bitmapscale.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagescale.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pngdecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gifdecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp)

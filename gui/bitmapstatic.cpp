@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/dpi.h"
 #include "gui/skindraw.h"
 #include "wcl/gdi.h"
 
@@ -13,7 +14,8 @@ void CBitmapStatic::PreSubclassWindow() {
 void CBitmapStatic::SetImages(int mainId, int secondId, int thirdId) {
   const int ids[3] = {mainId, secondId, thirdId};
   for (int i = 0; i < 3; ++i) {
-    if (ids[i] < 0 || !m_pieces[i].Load(static_cast<UINT>(ids[i]), 0)) m_pieces[i].Release();
+    if (ids[i] < 0 || !m_pieces[i].Load(static_cast<UINT>(ids[i]), ScreenBitmapFlags(false)))
+      m_pieces[i].Release();
   }
   if (m_hWnd) Invalidate(false);
 }
@@ -79,7 +81,7 @@ void CBitmapStatic::DrawItem(DRAWITEMSTRUCT* dis) {
     CSelectObject font(dc, line.font ? line.font : controlFont);
     const COLORREF oldColor = line.color != CLR_INVALID ? ::SetTextColor(dc, line.color) : CLR_INVALID;
     RECT r = client;
-    ::InflateRect(&r, -10, -10);
+    ::InflateRect(&r, -ScalePx(10), -ScalePx(10));
     r.left += m_textOffset + logoOffset;
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
     if (line.x != -1 && line.y != -1) {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "gui/bitmapscale.h"
+#include "gui/dpi.h"
 #include "gui/pngdecode.h"
 
 // ---- resource modules ----------------------------------------------------
@@ -137,6 +139,11 @@ CUniBitmap* CBitmapStorageApp::GetBitmap(HMODULE module, UINT id, WORD language,
   // A 24-bit image has no alpha to premultiply and stays as decoded.
   if (flags & BITMAP_FLAG_PREMULTIPLY) PremultiplyBitmap(h);
   auto bitmap = std::make_unique<CUniBitmap>(h);
+  // Scaled after premultiplying: averaging premultiplied pixels is what
+  // AlphaBlend would do, and straight ones are weighted by their alpha.
+  if (flags & BITMAP_FLAG_SCREEN_DPI)
+    ScaleBitmapToDpi(bitmap.get(), ScreenDpi(), BitmapFrameColumns(flags), BitmapFrameRows(flags),
+                     (flags & BITMAP_FLAG_PREMULTIPLY) == 0);
   CItem item;
   item.refs = 1;
   item.bitmap = bitmap.get();

@@ -10,8 +10,25 @@
 #include "gui/bitmap.h"
 
 // Load flag bit 0: premultiply the alpha channel after decoding, for images
-// drawn with AlphaBlend. Other bits are kept in the key but change nothing.
+// drawn with AlphaBlend.
 constexpr UINT BITMAP_FLAG_PREMULTIPLY = 0x01;
+// Load flag bit 1: scale the image from 96 DPI to the screen's resolution
+// (gui/dpi.h) once, when it is decoded. Bits 2-4 hold the strip's frame
+// columns minus one and bits 5-7 its frame rows minus one (BitmapFrames):
+// each frame is scaled on its own. At 96 DPI the image stays as decoded.
+// All bits are part of the key.
+constexpr UINT BITMAP_FLAG_SCREEN_DPI = 0x02;
+constexpr UINT BitmapFrames(UINT columns, UINT rows) noexcept {
+  return (((columns - 1) & 7u) << 2) | (((rows - 1) & 7u) << 5);
+}
+constexpr UINT BitmapFrameColumns(UINT flags) noexcept { return ((flags >> 2) & 7u) + 1; }
+constexpr UINT BitmapFrameRows(UINT flags) noexcept { return ((flags >> 5) & 7u) + 1; }
+// The flags of an image drawn at the screen's resolution: `premultiplied`
+// for AlphaBlend, the strip's frames as above.
+constexpr UINT ScreenBitmapFlags(bool premultiplied, UINT columns = 1, UINT rows = 1) noexcept {
+  return (premultiplied ? BITMAP_FLAG_PREMULTIPLY : 0u) | BITMAP_FLAG_SCREEN_DPI |
+         BitmapFrames(columns, rows);
+}
 
 // Key of a stored bitmap: bits 0-15 resource id, 16-31 resource language
 // (0 = any), 32-39 load flags. The module is deliberately not part of it.

@@ -16,7 +16,7 @@ CConflictBox::CConflictBox(const std::wstring& language, const std::wstring& cap
       m_description(description),
       m_products(products),
       m_owner(owner) {
-  m_image.Load(kWarningImageId, BITMAP_FLAG_PREMULTIPLY);
+  m_image.Load(kWarningImageId, kWarningImageFlags);
 }
 
 void CConflictBox::DoDataExchange() {

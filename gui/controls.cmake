@@ -1,5 +1,6 @@
 # Fonts, text helpers and the skinned controls (ni_gui).
 target_sources(ni_gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dpi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skindraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skinbutton.cpp

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "gui/dpi.h"
 #include "sys/latebind.h"
 #include "sys/regkey.h"
 #include "sys/text.h"
@@ -108,7 +109,9 @@ LOGFONTW StyleLogFont(int style) {
   lf.lfPitchAndFamily = FF_SWISS;
   sys::CopyText(lf.lfFaceName, StyleFontFace());
   const StyleRow& row = (style >= 1 && style <= kStyleFontCount) ? kStyles[style] : kStyles[0];
-  lf.lfHeight = row.height;
+  // The table's heights are pixels at 96 DPI: 12 px is 9 pt. Scaled to the
+  // screen, a style keeps its point size at any resolution.
+  lf.lfHeight = ScaleToDpi(row.height, ScreenDpi());
   lf.lfWeight = row.weight;
   return lf;
 }

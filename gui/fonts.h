@@ -22,7 +22,8 @@ constexpr int kStyleFontCount = 10;
 // when CreateFontIndirectW fails). Does nothing without an object.
 void CreateStyleFont(CFont* font, int style);
 // The LOGFONTW of a style: height and weight from the style table (0 and 0
-// for style 0 and above 10), DEFAULT_CHARSET, FF_SWISS, ClearType quality on
+// for style 0 and above 10; heights are pixels at 96 DPI, scaled to the
+// screen's resolution), DEFAULT_CHARSET, FF_SWISS, ClearType quality on
 // XP and later (antialiased before), the chosen face, everything else 0.
 LOGFONTW StyleLogFont(int style);
 // The face every style uses, chosen on first use and kept for the process.

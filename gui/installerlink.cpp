@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "gui/dpi.h"
 #include "gui/fonts.h"
 #include "sys/latebind.h"
 #include "sys/text.h"
@@ -82,15 +83,18 @@ int Overhang(HDC dc) {
   return tm.tmOverhang;
 }
 
+// The glyphs' insets, pen and triangle sizes are pixels at 96 DPI; the cell
+// itself already grows with the font.
 void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
   ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
+  const int inset = ScalePx(2);
   // The pen position moves; the saved state puts it back with the pens.
   CSaveDC saved(dc);
   switch (kind) {
     case GLYPH_TICK: {
-      const RECT r = {cell.left, cell.top + 2, cell.right, cell.bottom - 2};
+      const RECT r = {cell.left, cell.top + inset, cell.right, cell.bottom - inset};
       const int w = r.right - r.left, h = r.bottom - r.top;
-      CPen pen(PS_SOLID, 2, RGB(0x00, 0xC0, 0x00));
+      CPen pen(PS_SOLID, ScalePx(2), RGB(0x00, 0xC0, 0x00));
       CSelectObject selectedPen(dc, pen);
       ::MoveToEx(dc, r.left, r.bottom - h / 3, nullptr);
       ::LineTo(dc, r.left + w / 3, r.bottom);
@@ -100,7 +104,7 @@ void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
     case GLYPH_ORANGE:
     case GLYPH_RED: {
       const COLORREF c = kind == GLYPH_ORANGE ? RGB(0xFF, 0x80, 0x00) : RGB(0xFF, 0x00, 0x00);
-      const RECT r = {cell.left, cell.top + 4, cell.right, cell.bottom - 4};
+      const RECT r = {cell.left, cell.top + ScalePx(4), cell.right, cell.bottom - ScalePx(4)};
       const int side = std::min(r.right - r.left, r.bottom - r.top);
       CPen pen(PS_SOLID, 1, c);
       CBrush brush(c);
@@ -112,11 +116,12 @@ void DrawGlyph(HDC dc, GlyphKind kind, const RECT& cell) {
     case GLYPH_TRIANGLE:
     case GLYPH_TRIANGLE_GREY: {
       const COLORREF c = ::GetSysColor(kind == GLYPH_TRIANGLE ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-      const RECT r = {cell.left, cell.top + 2, cell.right, cell.bottom - 2};
+      const RECT r = {cell.left, cell.top + inset, cell.right, cell.bottom - inset};
       const int m = r.bottom - (r.bottom - r.top) / 2;
       CPen pen(PS_SOLID, 1, c);
       CSelectObject selectedPen(dc, pen);
-      for (int k = 0; k <= 3; ++k) {
+      const int width = ScalePx(4);
+      for (int k = 0; k < width; ++k) {
         ::MoveToEx(dc, r.right - k, m - k, nullptr);
         ::LineTo(dc, r.right - k, m + 1 + k);
       }
@@ -180,7 +185,8 @@ bool CInstallerLink::ImageTag(HDC dc, const wchar_t* tag, bool measureOnly, TagC
     if (m_slots[i].IsEmpty() && !m_slotTried[i]) {
       m_slotTried[i] = true;
       CSharedBitmap loaded;
-      loaded.Load(row.id & 0xFFFFFF, 0, 0);
+      // Straight alpha for BitBlt, at the screen's resolution.
+      loaded.Load(row.id & 0xFFFFFF, ScreenBitmapFlags(false), 0);
       m_slots[i] = loaded;
     }
     if (m_slots[i].IsEmpty()) return false;  // falls through to the other rules

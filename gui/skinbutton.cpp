@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gui/dpi.h"
 #include "gui/skindraw.h"
 #include "sys/latebind.h"
 #include "wcl/gdi.h"
@@ -64,7 +65,8 @@ void CSkinButton::DrawItem(DRAWITEMSTRUCT* dis) {
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   ::SetTextColor(dc, oldColor);
   if (dis->itemState & ODS_FOCUS) {
-    RECT focus{client.left + 5, client.top + m_textOffset.y + 6, client.right - 5, client.bottom - 6};
+    const int side = ScalePx(5), edge = ScalePx(6);
+    RECT focus{client.left + side, client.top + m_textOffset.y + edge, client.right - side, client.bottom - edge};
     ::DrawFocusRect(dc, &focus);
   }
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "gui/dpi.h"
+
 namespace {
 
 // The value of "<NAME=value>": cut at the last ">", then trailing and leading
@@ -201,7 +203,7 @@ void CStaticLink::TagLinePos(const STagCall& c) {
   int v;
   if (ParseDecimal(TagValue(c.tag, c.matched), &v)) {
     m_lineSpacingStack.Push(c.ctx.line_spacing, c.trial);
-    c.ctx.line_spacing = v;
+    c.ctx.line_spacing = v > 0 ? ScalePx(v) : v;  // the texts give pixels at 96 DPI
   }
 }
 
@@ -218,7 +220,7 @@ void CStaticLink::TagTabPos(const STagCall& c) {
   int v;
   if (value.find(L';') == std::wstring::npos && ParseDecimal(value, &v)) {
     m_tabStack.Push(c.ctx.tab_position, c.trial);
-    c.ctx.tab_position = v;
+    c.ctx.tab_position = v > 0 ? ScalePx(v) : v;  // the texts give pixels at 96 DPI
     return;
   }
   int width = 0;

@@ -9,6 +9,8 @@
 #include "engine/result.h"
 #include "gui/alertbox.h"
 #include "gui/bitmap.h"
+#include "gui/bitmapscale.h"
+#include "gui/dpi.h"
 #include "gui/fonts.h"
 #include "lang/language_table.h"
 #include "sys/text.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kLogoOffset = 69, kLogoTop = 19, kLogoWidth = 53, kLogoHeight = 22;
 constexpr int kBigButtonWidth = 192;
 constexpr int kBigFontHeight = -18;
+constexpr int kBannerFrames = 3;  // the built-in strip: 700 x 540
 constexpr INT_PTR kProxyRetry = 6;
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kDisabledText = RGB(136, 136, 136);
@@ -94,17 +97,19 @@ CInstallWizard::CInstallWizard(const LanguageTable& table, ISystemRestart* resta
       m_pageInstall(*this),
       m_pageFinish(*this) {
   ::InitializeCriticalSection(&m_lock);
-  m_imgButton.Load(IDB_BUTTON, BITMAP_FLAG_PREMULTIPLY);
-  m_imgBig.Load(IDB_BUTTON_BIG, BITMAP_FLAG_PREMULTIPLY);
-  m_imgNext.Load(IDB_BUTTON_NEXT, BITMAP_FLAG_PREMULTIPLY);
-  m_imgTrack.Load(IDB_PROGRESS_TRACK, BITMAP_FLAG_PREMULTIPLY);
-  m_imgFill.Load(IDB_PROGRESS_FILL, BITMAP_FLAG_PREMULTIPLY);
-  m_imgBanners.Load(IDB_BANNERS);
+  // Button skins: four states of three slices each; the bar pieces are cut
+  // in three; the banner strip holds kBannerFrames frames.
+  m_imgButton.Load(IDB_BUTTON, ScreenBitmapFlags(true, 3, 4));
+  m_imgBig.Load(IDB_BUTTON_BIG, ScreenBitmapFlags(true, 3, 4));
+  m_imgNext.Load(IDB_BUTTON_NEXT, ScreenBitmapFlags(true, 3, 4));
+  m_imgTrack.Load(IDB_PROGRESS_TRACK, ScreenBitmapFlags(true, 3, 1));
+  m_imgFill.Load(IDB_PROGRESS_FILL, ScreenBitmapFlags(true, 3, 1));
+  m_imgBanners.Load(IDB_BANNERS, ScreenBitmapFlags(false, 1, kBannerFrames));
   m_buttonBitmap = m_imgButton.GetHandle();
-  m_logoOffset = kLogoOffset;
-  m_logoTop = kLogoTop;
-  m_logoWidth = kLogoWidth;
-  m_logoHeight = kLogoHeight;
+  m_logoOffset = ScalePx(kLogoOffset);
+  m_logoTop = ScalePx(kLogoTop);
+  m_logoWidth = ScalePx(kLogoWidth);
+  m_logoHeight = ScalePx(kLogoHeight);
   m_headerImages[0] = IDB_HEADER_LOGO;
   m_headerImages[1] = IDB_HEADER_PLAIN;
   m_headerImages[2] = IDB_HEADER_COMPANY;
@@ -168,8 +173,8 @@ BOOL CInstallWizard::OnInitDialog() {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     b.SetTextColor(kWhite);
     b.SetDisabledTextColor(kDisabledText);
-    b.SetTextOffset(0, -4);
-    b.SetPressedShift(0, 1);
+    b.SetTextOffset(0, ScalePx(-4));
+    b.SetPressedShift(0, ScalePx(1));
     b.SetFont(m_buttonFont);
     if (i == kNext) b.SetSkin(m_imgNext.GetHandle());
   }
@@ -290,11 +295,13 @@ void CInstallWizard::EnlargeNext(const std::wstring& caption, int moveUp, CFont&
   next.SetSkin(m_imgBig.GetHandle());
   next.SetTextColor(kWhite);
   const RECT r = ChildRect(next.m_hWnd);
-  next.SetWindowPos(nullptr, r.left, r.top - moveUp, kBigButtonWidth, r.bottom - r.top,
+  // The skin has grown the button to its frame height; the move up is the
+  // caller's, already at the screen's resolution.
+  next.SetWindowPos(nullptr, r.left, r.top - moveUp, ScalePx(kBigButtonWidth), r.bottom - r.top,
                     SWP_NOZORDER | SWP_NOACTIVATE);
   LOGFONTW lf{};
   if (m_buttonFont.GetLogFont(&lf)) {
-    lf.lfHeight = kBigFontHeight;
+    lf.lfHeight = ScalePx(kBigFontHeight);
     bigFont.CreateFontIndirect(lf);
   }
   if (bigFont) next.SetFont(bigFont);
@@ -412,6 +419,12 @@ void CInstallWizard::OnBannerReady(LPARAM p) {
       reinterpret_cast<const wchar_t*>(p) == m_banner.Path() ? m_banner.CopyPath() : TextOf(p);
   m_bannerBitmap.DeleteObject();
   if (path.empty() || !LoadPngFile(path.c_str(), &m_bannerBitmap)) m_bannerBitmap.DeleteObject();
+  // Scaled like the built-in strip, frame by frame when its height is whole
+  // frames: only a 96-DPI banner size scales to the page's banner size, so
+  // the page's size check still turns away a wrong image.
+  const SIZE s = m_bannerBitmap.GetSize();
+  const int frames = s.cy > 0 && s.cy % CPageBanner::kBannerHeight == 0 ? s.cy / CPageBanner::kBannerHeight : 1;
+  ScaleBitmapToDpi(&m_bannerBitmap, ScreenDpi(), 1, frames, true);
   if (m_pageProgress.m_hWnd) m_pageProgress.Invalidate();
 }
 

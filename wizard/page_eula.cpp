@@ -1,5 +1,6 @@
 #include "wizard/page_eula.h"
 
+#include "gui/dpi.h"
 #include "gui/fonts.h"
 #include "sys/handle.h"
 #include "sys/text.h"
@@ -47,7 +48,7 @@ BOOL CPageEula::OnInitDialog() {
   if (!CWizardPage::OnInitDialog()) return FALSE;
   if (m_licence.m_hWnd) {
     RECT r = m_licence.GetRect();
-    ::InflateRect(&r, -kRectInset, -kRectInset);
+    ::InflateRect(&r, -ScalePx(kRectInset), -ScalePx(kRectInset));
     m_licence.SetRect(r);
   }
   return TRUE;

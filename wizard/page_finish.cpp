@@ -4,6 +4,7 @@
 
 #include "app/res/images.h"
 #include "engine/command.h"
+#include "gui/dpi.h"
 #include "gui/fonts.h"
 #include "wizard/format_text.h"
 #include "wizard/install_wizard.h"
@@ -76,9 +77,9 @@ int LinkNumberOfTag(const std::wstring& tag) {
 CPageFinish::CPageFinish(CInstallWizard& wizard)
     : CWizardPage(IDD_PAGE_FINISH), m_owner(wizard), m_white(kWhite),
       m_handCursor(::LoadCursorW(nullptr, IDC_HAND)) {
-  m_picture.Load(IDB_MASCOT, BITMAP_FLAG_PREMULTIPLY);
+  m_picture.Load(IDB_MASCOT, ScreenBitmapFlags(true));
   for (int i = 0; i < kLinkCount; ++i)
-    m_icons[i].Load(static_cast<UINT>(IDB_LINK_A + i), BITMAP_FLAG_PREMULTIPLY);
+    m_icons[i].Load(static_cast<UINT>(IDB_LINK_A + i), ScreenBitmapFlags(true));
   CreateStyleFont(&m_checkFont, 4);
 }
 
@@ -116,7 +117,7 @@ void CPageFinish::OnSetActive() {
 
   if (!m_enlarged) {
     m_owner.SetButtons(WIZB_NEXT);
-    m_owner.EnlargeNext(m_buttonCaption, kMoveUp, m_bigFont);
+    m_owner.EnlargeNext(m_buttonCaption, ScalePx(kMoveUp), m_bigFont);
     m_enlarged = true;
   } else {
     m_owner.Button(CWizardDlg::kNext).SetWindowText(m_buttonCaption);
@@ -125,13 +126,13 @@ void CPageFinish::OnSetActive() {
   RECT client = GetClientRect();
   SIZE links{};
   if (m_links.CalcTextSize(&client, &links))
-    m_links.SetWindowPos(nullptr, 0, 0, links.cx, links.cy + 6, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_links.SetWindowPos(nullptr, 0, 0, links.cx, links.cy + ScalePx(6), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   SIZE description{};
   if (m_description.CalcTextSize(nullptr, &description))
     m_description.SetWindowPos(nullptr, 0, 0, description.cx, description.cy,
                                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   const RECT d = ChildRect(m_description.m_hWnd);
-  m_links.SetWindowPos(nullptr, d.left, d.bottom + kLinksGap, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  m_links.SetWindowPos(nullptr, d.left, d.bottom + ScalePx(kLinksGap), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   ShowRestartOption();
   m_shownIcons = ParseLinkList(m_owner.Text(L"@page_finish_link_list"));
@@ -142,7 +143,7 @@ void CPageFinish::ShowRestartOption() {
   if (!m_restart.m_hWnd) return;
   m_restart.SetCheck(m_restartNeeded ? BST_CHECKED : BST_UNCHECKED);
   const bool show = m_restartNeeded && !m_failed;
-  m_restart.SetWindowPos(nullptr, kRestartX, kRestartY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  m_restart.SetWindowPos(nullptr, ScalePx(kRestartX), ScalePx(kRestartY), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   m_restart.ShowWindow(show ? SW_SHOW : SW_HIDE);
   m_restart.SetWindowText(m_owner.Text(L"@page_finish_need_restart"));
   m_restart.SetFont(m_checkFont);
@@ -171,11 +172,11 @@ void CPageFinish::OpenLink(int n) {
 RECT CPageFinish::IconRect(size_t i) const {
   if (i >= m_shownIcons.size() || !m_links.m_hWnd) return RECT{0, 0, 0, 0};
   const RECT links = ChildRect(m_links.m_hWnd);
-  int x = links.right + kLinksGap;
+  int x = links.right + ScalePx(kLinksGap);
   for (size_t k = 0;; ++k) {
     const SIZE s = ImageSize(m_icons[m_shownIcons[k]].GetHandle());
     if (k == i) return RECT{x, links.top, x + s.cx, links.top + s.cy};
-    x += s.cx + kIconGap;
+    x += s.cx + ScalePx(kIconGap);
   }
 }
 
@@ -194,7 +195,7 @@ BOOL CPageFinish::OnEraseBkgnd(HDC dc) {
   if (m_links.m_hWnd && m_description.m_hWnd) {
     const RECT links = ChildRect(m_links.m_hWnd);
     const RECT description = ChildRect(m_description.m_hWnd);
-    DrawHLine(dc, links.left, description.right, links.top - 10, kRule);
+    DrawHLine(dc, links.left, description.right, links.top - ScalePx(10), kRule);
   }
   DrawImageBottomRight(dc, m_picture.GetHandle(), client);
   if (!m_failed) {

@@ -1,6 +1,7 @@
 #include "wizard/page_progress.h"
 
 #include "app/res/images.h"
+#include "gui/dpi.h"
 #include "lang/language_table.h"
 #include "wcl/gdi.h"
 #include "wizard/format_text.h"
@@ -21,10 +22,14 @@ SIZE ImageSize(HBITMAP image) {
   return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
+// The banner's frame at the screen's resolution (the images are scaled
+// when they are loaded).
+SIZE BannerFrame() { return SIZE{ScalePx(CPageBanner::kBannerWidth), ScalePx(CPageBanner::kBannerHeight)}; }
+
 bool IsBannerImage(HBITMAP image) {
   const SIZE s = ImageSize(image);
-  return s.cx == CPageBanner::kBannerWidth && s.cy >= CPageBanner::kBannerHeight &&
-         s.cy % CPageBanner::kBannerHeight == 0;
+  const SIZE f = BannerFrame();
+  return s.cx == f.cx && s.cy >= f.cy && s.cy % f.cy == 0;
 }
 
 }  // namespace
@@ -68,7 +73,7 @@ void CPageBanner::OnSetActive() {
   m_owner.Button(CWizardDlg::kBack).SetWindowText(m_owner.Text(L"@button_cancel"));
   m_bar.SetSkin(m_owner.Image(IDB_PROGRESS_FILL), m_owner.Image(IDB_PROGRESS_TRACK));
   if (HBITMAP banner = BannerSource()) {
-    m_frameCount = static_cast<unsigned>(ImageSize(banner).cy / kBannerHeight);
+    m_frameCount = static_cast<unsigned>(ImageSize(banner).cy / BannerFrame().cy);
     m_frame = 0;
   }
 }
@@ -87,21 +92,25 @@ void CPageBanner::OnTimer(UINT_PTR id) {
   if (m_frame == -1 || m_frameCount == 0) return;
   ++m_frame;
   if (static_cast<unsigned>(m_frame) >= m_frameCount) m_frame = 0;
-  const RECT banner{0, 0, kBannerWidth, kBannerHeight};
+  const SIZE f = BannerFrame();
+  const RECT banner{0, 0, f.cx, f.cy};
   InvalidateRect(&banner);
 }
 
 BOOL CPageBanner::OnEraseBkgnd(HDC dc) {
   RECT rest = GetClientRect();
   if (HBITMAP banner = BannerSource()) {
-    m_frameCount = static_cast<unsigned>(ImageSize(banner).cy / kBannerHeight);
+    const SIZE f = BannerFrame();
+    m_frameCount = static_cast<unsigned>(ImageSize(banner).cy / f.cy);
     if (m_frame < 0 || static_cast<unsigned>(m_frame) >= m_frameCount) m_frame = 0;
-    const int row = m_frame * kBannerHeight + (m_frame != 0 ? 1 : 0);
-    // The last frame's one-row shift would read past the image's end.
-    const int height = row + kBannerHeight <= ImageSize(banner).cy ? kBannerHeight : kBannerHeight - 1;
+    // Frames after the first start one (scaled) row lower.
+    const int shift = ScalePx(1);
+    const int row = m_frame * f.cy + (m_frame != 0 ? shift : 0);
+    // The last frame's shift would read past the image's end.
+    const int height = row + f.cy <= ImageSize(banner).cy ? f.cy : f.cy - shift;
     CMemDC mem(dc);
     CSelectObject select(mem, banner);
-    ::BitBlt(dc, 0, 0, kBannerWidth, height, mem, 0, row, SRCCOPY);
+    ::BitBlt(dc, 0, 0, f.cx, height, mem, 0, row, SRCCOPY);
     rest.top = height;
   }
   FillColor(dc, rest, kWhite);

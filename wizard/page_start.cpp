@@ -2,6 +2,7 @@
 
 #include "app/res/images.h"
 #include "gui/conflictbox.h"
+#include "gui/dpi.h"
 #include "lang/language_table.h"
 #include "wizard/format_text.h"
 #include "wizard/install_wizard.h"
@@ -23,7 +24,7 @@ const COLORREF kRule = RGB(228, 234, 244);
 }  // namespace
 
 CPageStart::CPageStart(CInstallWizard& wizard) : CWizardPage(IDD_PAGE_START), m_owner(wizard) {
-  m_picture.Load(IDB_MASCOT, BITMAP_FLAG_PREMULTIPLY);
+  m_picture.Load(IDB_MASCOT, ScreenBitmapFlags(true));
 }
 
 void CPageStart::DoDataExchange() {
@@ -145,7 +146,7 @@ void CPageStart::OnSetActive() {
   UpdateTexts(m_owner.CurrentLanguage());
   if (!m_enlarged) {
     m_owner.SetButtons(WIZB_NEXT_DISABLED);
-    m_owner.EnlargeNext(m_installCaption, kMoveUp, m_bigFont);
+    m_owner.EnlargeNext(m_installCaption, ScalePx(kMoveUp), m_bigFont);
     m_enlarged = true;
   }
   // Ready already (a return to this page): Install is usable at once.
@@ -200,7 +201,7 @@ BOOL CPageStart::OnEraseBkgnd(HDC dc) {
   if (m_label.m_hWnd && m_description.m_hWnd) {
     const RECT label = ChildRect(m_label.m_hWnd);
     const RECT description = ChildRect(m_description.m_hWnd);
-    DrawHLine(dc, label.left, description.right, label.top - 10, kRule);
+    DrawHLine(dc, label.left, description.right, label.top - ScalePx(10), kRule);
   }
   return TRUE;
 }

@@ -1,5 +1,6 @@
 #include "wizard/wizard_dlg.h"
 
+#include "gui/dpi.h"
 #include "sys/text.h"
 
 namespace {
@@ -142,21 +143,23 @@ void CWizardDlg::LayoutButtons() {
     RECT r = b.GetWindowRect();
     return SIZE{r.right - r.left, r.bottom - r.top};
   };
-  const int y = (m_layoutFlags & 0x2) ? client.bottom - m_margins.bottom - sizeOf(m_buttons[0]).cy
-                                      : m_margins.top;
+  // Margins and gaps are pixels at 96 DPI.
+  const int gap = ScalePx(kButtonGap);
+  const int y = (m_layoutFlags & 0x2) ? client.bottom - ScalePx(m_margins.bottom) - sizeOf(m_buttons[0]).cy
+                                      : ScalePx(m_margins.top);
   const UINT place = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
-  int x = m_margins.left;
+  int x = ScalePx(m_margins.left);
   for (int i = kBack; i <= kNext; ++i) {
     if (!visible[i]) continue;
     m_buttons[i].SetWindowPos(nullptr, x, y, 0, 0, place);
-    x += sizeOf(m_buttons[i]).cx + kButtonGap;
+    x += sizeOf(m_buttons[i]).cx + gap;
   }
-  int right = client.right - m_margins.right;
+  int right = client.right - ScalePx(m_margins.right);
   for (int i : {static_cast<int>(kCancel), static_cast<int>(kFinish)}) {
     if (!visible[i]) continue;
     const int cx = sizeOf(m_buttons[i]).cx;
     m_buttons[i].SetWindowPos(nullptr, right - cx, y, 0, 0, place);
-    right -= cx + kButtonGap;
+    right -= cx + gap;
   }
 
   // Keyboard order Finish, Back, Next, Cancel, ahead of the pages.

@@ -9,7 +9,7 @@
 CProxyDlg::CProxyDlg(ProxySettings* proxy, const std::wstring& message,
                      const std::wstring& language, HWND parent)
     : CDialog(IDD, parent), m_message(message), m_language(language), m_proxy(proxy) {
-  m_image.Load(kWarningImageId, BITMAP_FLAG_PREMULTIPLY);
+  m_image.Load(kWarningImageId, kWarningImageFlags);
 }
 
 void CProxyDlg::DoDataExchange() {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,7 +17,10 @@
 
 #include "engine/command.h"
 #include "gui/alertbox.h"
+#include "app/res/images.h"
 #include "gui/bitmapstorage.h"
+#include "gui/dpi.h"
+#include "gui/fonts.h"
 #include "gui/staticlink.h"
 #include "engine/gui_installer.h"
 #include "engine/net_installer.h"
@@ -920,6 +924,164 @@ TEST(FinishLinks, LinkListAndLinkTags) {
   EXPECT_EQ(LinkNumberOfTag(L"<A link=\"@link_8\">"), 8);
   EXPECT_EQ(LinkNumberOfTag(L"<A link=\"@link_9\">"), -1);
   EXPECT_EQ(LinkNumberOfTag(L"<A link=\"http://x\">"), -1);
+}
+
+
+// ---------------------------------------------------------------------------
+// The window at the screen's resolution. The same test runs in the test
+// prefix (96 DPI) and in the prefix at 144 DPI (NI_EXPECT_DPI=144): each row
+// is a size measured on the live window, its fonts or its images, and must be
+// the 96-DPI size scaled by dpi / 96, so the 144-DPI run shows every row at
+// 1.5 times the 96-DPI one.
+
+int ExpectedDpi() {
+  wchar_t value[16] = {};
+  if (!::GetEnvironmentVariableW(L"NI_EXPECT_DPI", value, 16)) return kBaseDpi;
+  return static_cast<int>(std::wcstol(value, nullptr, 10));
+}
+
+struct SSizeRow {
+  const char* what;
+  int measured;
+  int at96;  // pixels at 96 DPI
+};
+
+void ExpectScaled(const std::vector<SSizeRow>& rows, int dpi) {
+  for (const SSizeRow& r : rows)
+    EXPECT_EQ(r.measured, ScaleToDpi(r.at96, dpi)) << r.what << " (" << r.at96 << " px at 96 DPI, " << dpi << " DPI)";
+}
+
+int FontHeight(HWND control) {
+  LOGFONTW lf{};
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));  // the control's own
+  if (!font || !::GetObjectW(font, sizeof(lf), &lf)) return 0;
+  return lf.lfHeight;
+}
+
+RECT ClientRectOf(HWND child, HWND parent) {
+  RECT r{};
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+SIZE StoredSize(UINT id, UINT flags) {
+  CSharedBitmap image;
+  image.Load(id, flags);
+  return image.GetSize();
+}
+
+// Every visible child of a page inside the page's client area.
+void ExpectChildrenInside(HWND page, const char* name) {
+  RECT client{};
+  ::GetClientRect(page, &client);
+  for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(c)) continue;
+    const RECT r = ClientRectOf(c, page);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+        << name << ": control " << ::GetDlgCtrlID(c) << " at " << r.left << "," << r.top << "-" << r.right << ","
+        << r.bottom << " outside " << client.right << "x" << client.bottom;
+  }
+}
+
+TEST_F(WizardFlow, HeaderButtonsFontsAndPicturesFollowTheScreenResolution) {
+  const int dpi = ExpectedDpi();
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  CCheckpoint end;
+  auto script = [&](CGuiInstaller& bridge) {
+    if (!Prepare(bridge, &locale, &version)) return;
+    end.Wait();
+    bridge.OnRunEnd(INST_E_CANCELLED);
+  };
+  ASSERT_EQ(ScreenDpi(), dpi) << "the prefix's LogPixels";
+
+  m_driver.Then("start page ready", [&] {
+    return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled();
+  }, [&] {
+    HWND wizard = W().m_hWnd;
+    RECT client{};
+    ::GetClientRect(wizard, &client);
+    HWND header = ::GetDlgItem(wizard, 0xFFFF);
+    ASSERT_NE(header, nullptr);
+    const RECT band = ClientRectOf(header, wizard);
+    const RECT page = ClientRectOf(W().StartPage().m_hWnd, wizard);
+    const RECT big = ClientRectOf(Button(CWizardDlg::kNext), wizard);
+    const RECT back = ClientRectOf(Button(CWizardDlg::kBack), wizard);
+    const RECT logo = W().LogoRect();
+    LOGFONTW heading{};
+    CFont headingFont;
+    CreateStyleFont(&headingFont, 2);  // "<H1>"
+    ASSERT_TRUE(headingFont.GetLogFont(&heading));
+    TEXTMETRICW tm{};
+    {
+      CClientDC dc(wizard);
+      CSelectObject selected(dc, headingFont);
+      ::GetTextMetricsW(dc, &tm);
+    }
+    const SIZE mascot = StoredSize(IDB_MASCOT, ScreenBitmapFlags(true));
+    ExpectScaled({
+        {"header band height", band.bottom - band.top, 60},
+        {"page top below the band", page.top, 60},
+        {"Install button width", big.right - big.left, 192},
+        {"Install button height", big.bottom - big.top, 47},
+        {"Install button font height", FontHeight(Button(CWizardDlg::kNext)), -18},
+        {"button height", back.bottom - back.top, 33},
+        {"button font height", FontHeight(Button(CWizardDlg::kBack)), -14},
+        {"heading font height", heading.lfHeight, -28},
+        {"heading character height", tm.tmHeight - tm.tmInternalLeading, 28},
+        {"logo width", logo.right - logo.left, 53},
+        {"logo height", logo.bottom - logo.top, 22},
+        {"logo from the right edge", client.right - logo.left, 69},
+        {"mascot width", mascot.cx, 324},
+        {"mascot height", mascot.cy, 380},
+    }, dpi);
+    // The band spans the window; the Install button sits its move up above
+    // the row of normal buttons, whose bottom keeps the bottom margin.
+    EXPECT_EQ(band.right - band.left, client.right);
+    EXPECT_EQ(big.top, client.bottom - ScaleToDpi(15, dpi) - ScaleToDpi(33, dpi) - ScaleToDpi(20, dpi));
+    ExpectChildrenInside(W().StartPage().m_hWnd, "start page");
+    SaveShot(wizard, L"dpi-1-start");
+    Click(Button(CWizardDlg::kNext));
+  });
+  m_driver.Then("download page", [&] { return Active(CInstallWizard::kProgress); }, [&] {
+    Repaint(W().ProgressPage().m_hWnd);
+    const SIZE banners = StoredSize(IDB_BANNERS, ScreenBitmapFlags(false, 1, 3));
+    HWND bar = nullptr;
+    for (HWND c = ::GetWindow(W().ProgressPage().m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      wchar_t cls[32] = {};
+      ::GetClassNameW(c, cls, 32);
+      if (_wcsicmp(cls, PROGRESS_CLASSW) == 0) bar = c;
+    }
+    ASSERT_NE(bar, nullptr);
+    RECT barRect{};
+    ::GetWindowRect(bar, &barRect);
+    EXPECT_EQ(W().ProgressPage().FrameCount(), 3u);
+    ExpectScaled({
+        {"banner width", banners.cx, 700},
+        {"banner frame height", banners.cy / 3, 180},
+        {"progress bar height", barRect.bottom - barRect.top, 17},
+    }, dpi);
+    // White starts right below the banner's frame.
+    CClientDC dc(W().ProgressPage().m_hWnd);
+    EXPECT_EQ(::GetPixel(dc, 10, ScaleToDpi(180, dpi) + 1), RGB(255, 255, 255));
+    EXPECT_NE(::GetPixel(dc, 10, ScaleToDpi(180, dpi) - 4), RGB(255, 255, 255));
+    ExpectChildrenInside(W().ProgressPage().m_hWnd, "download page");
+    SaveShot(W().m_hWnd, L"dpi-2-download");
+    end.Release();
+  });
+  m_driver.Then("failed page", [&] { return Active(CInstallWizard::kFinish); }, [&] {
+    const RECT close = ClientRectOf(Button(CWizardDlg::kNext), W().m_hWnd);
+    ExpectScaled({
+        {"Close button width", close.right - close.left, 192},
+        {"Close button height", close.bottom - close.top, 47},
+        {"Close button font height", FontHeight(Button(CWizardDlg::kNext)), -18},
+    }, dpi);
+    ExpectChildrenInside(W().FinishPage().m_hWnd, "finish page");
+    SaveShot(W().m_hWnd, L"dpi-3-finish");
+    Click(Button(CWizardDlg::kNext));
+  });
+  Run(script);
 }
 
 }  // namespace
