@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fonts of a Windows that shows all 27 languages (needs fonts-thai-tlwg,
-# fonts-noto-cjk, python3-fonttools), for prefixes that show the product to
-# people: the demo and the screenshots set NI_FULL_FONTS=1. Test prefixes
-# keep Wine's own faces: the pixel tests are measured against them, and
-# linking the East Asian collection makes every font creation slower.
+# fonts-dejavu-extra, fonts-noto-cjk, python3-fonttools), for prefixes that
+# show the product to people: the demo and the screenshots set
+# NI_FULL_FONTS=1. Test prefixes keep Wine's own faces: the pixel tests are
+# measured against them, and linking the East Asian collection makes every
+# font creation slower.
 set -euo pipefail
 [ "${NI_FULL_FONTS:-0}" = 1 ] || exit 0
 fonts=$WINEPREFIX/drive_c/windows/Fonts
