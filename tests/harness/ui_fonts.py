@@ -60,11 +60,11 @@ THAI_BLOCK = [(0x0E00, 0x0E7F)]
 THAI_BOLD = "Waree-Bold.ttf"
 THAI_REGULAR = "Loma.ttf"
 THAI_PROBE = "\u0e01"
-# Copied from Wine's Tahoma Bold: Windows derives line heights and dialog
-# units from them.
-VERTICAL = {"OS/2": ("usWinAscent", "usWinDescent", "sTypoAscender", "sTypoDescender",
-                     "sTypoLineGap", "fsSelection"),
-            "hhea": ("ascent", "descent", "lineGap")}
+# Copied from Wine's Tahoma Bold: Windows derives line heights and average
+# widths from them (its fsSelection also asks for the typographic metrics).
+FROM_WINE = {"OS/2": ("usWinAscent", "usWinDescent", "sTypoAscender", "sTypoDescender",
+                      "sTypoLineGap", "xAvgCharWidth", "fsSelection"),
+             "hhea": ("ascent", "descent", "lineGap")}
 BOLD_NAMES = {1: "Tahoma", 2: "Bold", 4: "Tahoma Bold", 6: "Tahoma-Bold"}
 
 
@@ -136,7 +136,7 @@ def real_bold(work, out_path):
     font = Merger(options=Options(drop_tables=["DSIG", "kern", "hdmx", "LTSH", "VDMX",
                                                "vhea", "vmtx"])).merge([latin, thai])
     wine = TTFont(os.path.join(WINE, "tahomabd.ttf"))
-    for tag, attrs in VERTICAL.items():
+    for tag, attrs in FROM_WINE.items():
         for attr in attrs:
             setattr(font[tag], attr, getattr(wine[tag], attr))
     glyphs = font.getGlyphSet()
@@ -183,13 +183,13 @@ def bounds(glyphs, name):
     return tuple(int(round(v)) for v in pen.bounds) if pen.bounds else (0, 0, 0, 0)
 
 
-def bold_names(dejavu, loma):
+def bold_names(latin, thai):
     """Windows names of the bold member of the Tahoma family; the sources'
     copyright and licence notices stay with it."""
     names = table__n_a_m_e()
     names.names = []
     notices = {0: [], 13: [], 14: []}
-    for table in (dejavu, loma):
+    for table in (latin, thai):
         for nid in notices:
             text = table.getDebugName(nid)
             if text and text not in notices[nid]:
@@ -197,7 +197,7 @@ def bold_names(dejavu, loma):
     texts = dict(BOLD_NAMES)
     texts[3] = "Tahoma Bold (DejaVu Sans Condensed Bold with Waree Bold Thai)"
     texts[5] = "Version " + " + ".join((t.getDebugName(5) or "?").replace("Version ", "").strip()
-                                       for t in (dejavu, loma))
+                                       for t in (latin, thai))
     for nid, parts in notices.items():
         if parts:
             texts[nid] = " / ".join(parts)
