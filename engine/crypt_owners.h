@@ -14,50 +14,21 @@
 
 namespace engine {
 
-struct CryptMsgTraits {
-  using Handle = HCRYPTMSG;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { sys::late::CryptMsgClose(h); }
-};
-struct CertStoreTraits {
-  using Handle = HCERTSTORE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { sys::late::CertCloseStore(h, 0); }
-};
-struct CertContextTraits {
-  using Handle = PCCERT_CONTEXT;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { sys::late::CertFreeCertificateContext(h); }
-};
-struct ChainEngineTraits {
-  using Handle = HCERTCHAINENGINE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { sys::late::CertFreeCertificateChainEngine(h); }
-};
-struct ChainContextTraits {
-  using Handle = PCCERT_CHAIN_CONTEXT;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { sys::late::CertFreeCertificateChain(h); }
-};
+// The two releases that take a flag besides the handle.
+inline void CloseCertStore(HCERTSTORE h) noexcept { sys::late::CertCloseStore(h, 0); }
 // advapi32 is a known system DLL and linked directly.
-struct CryptProvTraits {
-  using Handle = HCRYPTPROV;
-  static Handle Invalid() noexcept { return 0; }
-  static void Close(Handle h) noexcept { ::CryptReleaseContext(h, 0); }
-};
-struct CryptHashTraits {
-  using Handle = HCRYPTHASH;
-  static Handle Invalid() noexcept { return 0; }
-  static void Close(Handle h) noexcept { ::CryptDestroyHash(h); }
-};
+inline void ReleaseCryptProv(HCRYPTPROV h) noexcept { ::CryptReleaseContext(h, 0); }
 
-using CryptMsg = sys::ScopedHandle<CryptMsgTraits>;
-using CertStore = sys::ScopedHandle<CertStoreTraits>;
-using CertContext = sys::ScopedHandle<CertContextTraits>;
-using ChainEngine = sys::ScopedHandle<ChainEngineTraits>;
-using ChainContext = sys::ScopedHandle<ChainContextTraits>;
-using CryptProv = sys::ScopedHandle<CryptProvTraits>;
-using CryptHash = sys::ScopedHandle<CryptHashTraits>;
+using CryptMsg = sys::ScopedHandle<sys::ZeroTraits<HCRYPTMSG, &sys::late::CryptMsgClose>>;
+using CertStore = sys::ScopedHandle<sys::ZeroTraits<HCERTSTORE, &CloseCertStore>>;
+using CertContext =
+    sys::ScopedHandle<sys::ZeroTraits<PCCERT_CONTEXT, &sys::late::CertFreeCertificateContext>>;
+using ChainEngine =
+    sys::ScopedHandle<sys::ZeroTraits<HCERTCHAINENGINE, &sys::late::CertFreeCertificateChainEngine>>;
+using ChainContext =
+    sys::ScopedHandle<sys::ZeroTraits<PCCERT_CHAIN_CONTEXT, &sys::late::CertFreeCertificateChain>>;
+using CryptProv = sys::ScopedHandle<sys::ZeroTraits<HCRYPTPROV, &ReleaseCryptProv>>;
+using CryptHash = sys::ScopedHandle<sys::ZeroTraits<HCRYPTHASH, &::CryptDestroyHash>>;
 
 // One reference to a COM object (IStorage, IStream, IEnumSTATSTG).
 template <typename T>
@@ -93,18 +64,6 @@ class ComRef {
 };
 
 // The name of a STATSTG, allocated by the storage with the task allocator.
-class TaskMemName {
- public:
-  explicit TaskMemName(wchar_t* name) noexcept : name_(name) {}
-  ~TaskMemName() {
-    if (name_) sys::late::CoTaskMemFree(name_);
-  }
-  TaskMemName(const TaskMemName&) = delete;
-  TaskMemName& operator=(const TaskMemName&) = delete;
-  const wchar_t* Get() const noexcept { return name_; }
-
- private:
-  wchar_t* name_;
-};
+using TaskMemName = sys::ScopedHandle<sys::ZeroTraits<wchar_t*, &sys::late::CoTaskMemFree>>;
 
 }  // namespace engine
