@@ -4,7 +4,7 @@
 #include <cwctype>
 
 #include "engine/command.h"
-#include "gui/alertbox.h"
+#include "gui/warningbox.h"
 #include "gui/boxtext.h"
 #include "wcl/gdi.h"
 
