@@ -44,8 +44,6 @@ bool OpenBoxLink(const std::wstring& language, const std::wstring& target) {
 }
 
 void PaintBoxWarning(HWND box, const CSharedBitmap& image) {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(box, &ps);
+  CPaintDC dc(box);
   if (dc) DrawWarningImage(dc, image);
-  ::EndPaint(box, &ps);
 }
