@@ -8,6 +8,7 @@
 #include <wincrypt.h>
 #include <objbase.h>
 
+#include "sys/cert_handle.h"
 #include "sys/com_ref.h"
 #include "sys/handle.h"
 #include "sys/latebind.h"
@@ -21,12 +22,10 @@ inline void ReleaseCryptProv(HCRYPTPROV h) noexcept { ::CryptReleaseContext(h, 0
 
 using CryptMsg = sys::ScopedHandle<sys::ZeroTraits<HCRYPTMSG, &sys::late::CryptMsgClose>>;
 using CertStore = sys::ScopedHandle<sys::ZeroTraits<HCERTSTORE, &CloseCertStore>>;
-using CertContext =
-    sys::ScopedHandle<sys::ZeroTraits<PCCERT_CONTEXT, &sys::late::CertFreeCertificateContext>>;
+using CertContext = sys::CertContext;
 using ChainEngine =
     sys::ScopedHandle<sys::ZeroTraits<HCERTCHAINENGINE, &sys::late::CertFreeCertificateChainEngine>>;
-using ChainContext =
-    sys::ScopedHandle<sys::ZeroTraits<PCCERT_CHAIN_CONTEXT, &sys::late::CertFreeCertificateChain>>;
+using ChainContext = sys::ChainContext;
 using CryptProv = sys::ScopedHandle<sys::ZeroTraits<HCRYPTPROV, &ReleaseCryptProv>>;
 using CryptHash = sys::ScopedHandle<sys::ZeroTraits<HCRYPTHASH, &::CryptDestroyHash>>;
 
