@@ -116,12 +116,7 @@ FNSEEK(CabSeek) {
   return pos == INVALID_SET_FILE_POINTER ? -1 : static_cast<__LONG32>(pos);
 }
 
-struct FdiTraits {
-  using Handle = HFDI;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { sys::late::FDIDestroy(h); }
-};
-using FdiContext = sys::ScopedHandle<FdiTraits>;
+using FdiContext = sys::ScopedHandle<sys::ZeroTraits<HFDI, &sys::late::FDIDestroy>>;
 
 // What one FDICopy works with; the notification callback reaches it through
 // the library's user pointer.

@@ -22,6 +22,13 @@ bool OidOf(const DerItem& item, char* out, size_t capacity) {
   return item.tag == kOid && DerOidText(item.value, item.length, out, capacity);
 }
 
+// The object identifier a SEQUENCE opens with (what follows it is left).
+bool LeadingOid(const DerItem& sequence, char* out, size_t capacity) {
+  const uint8_t* p = sequence.value;
+  DerItem oid;
+  return DerRead(&p, sequence.value + sequence.length, &oid) && OidOf(oid, out, capacity);
+}
+
 }  // namespace
 
 bool DerRead(const uint8_t** p, const uint8_t* end, DerItem* item) {
@@ -90,20 +97,16 @@ bool ParseIndirectData(const uint8_t* content, size_t size, IndirectData* out) {
 
   const uint8_t* q = outer.value;
   const uint8_t* qend = outer.value + outer.length;
-  DerItem data, type, digestInfo, algorithm, algorithmOid, digest;
-  if (!ReadTagged(&q, qend, kSequence, &data)) return false;
-  const uint8_t* d = data.value;
-  if (!DerRead(&d, data.value + data.length, &type) ||
-      !OidOf(type, out->dataType, sizeof(out->dataType)))
+  DerItem data, digestInfo, algorithm, digest;
+  if (!ReadTagged(&q, qend, kSequence, &data) ||
+      !LeadingOid(data, out->dataType, sizeof(out->dataType)))
     return false;
   if (!ReadTagged(&q, qend, kSequence, &digestInfo) || q != qend) return false;
 
   const uint8_t* g = digestInfo.value;
   const uint8_t* gend = digestInfo.value + digestInfo.length;
-  if (!ReadTagged(&g, gend, kSequence, &algorithm)) return false;
-  const uint8_t* a = algorithm.value;
-  if (!DerRead(&a, algorithm.value + algorithm.length, &algorithmOid) ||
-      !OidOf(algorithmOid, out->digestOid, sizeof(out->digestOid)))
+  if (!ReadTagged(&g, gend, kSequence, &algorithm) ||
+      !LeadingOid(algorithm, out->digestOid, sizeof(out->digestOid)))
     return false;
   if (!ReadTagged(&g, gend, kOctetString, &digest) || g != gend) return false;
   out->digest = digest.value;

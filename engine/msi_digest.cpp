@@ -53,7 +53,7 @@ bool IsSignatureStream(const Element& e) {
 class Children {
  public:
   HRESULT Read(IStorage* storage, bool isRoot, size_t* budget) {
-    ComRef<IEnumSTATSTG> it;
+    sys::ComRef<IEnumSTATSTG> it;
     HRESULT hr = storage->EnumElements(0, nullptr, 0, it.Receive());
     if (FAILED(hr)) return hr;
     for (;;) {
@@ -118,7 +118,7 @@ class Walker {
       if (e.type == STGTY_STREAM) {
         hr = Stream(storage, e);
       } else {
-        ComRef<IStorage> sub;
+        sys::ComRef<IStorage> sub;
         hr = storage->OpenStorage(e.name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
                                   0, sub.Receive());
         if (SUCCEEDED(hr)) hr = Content(sub.Get(), e.clsid, false, depth + 1);
@@ -142,7 +142,7 @@ class Walker {
       if (e.type == STGTY_STREAM) {
         hr = Entry(e);
       } else {
-        ComRef<IStorage> sub;
+        sys::ComRef<IStorage> sub;
         hr = storage->OpenStorage(e.name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
                                   0, sub.Receive());
         if (SUCCEEDED(hr)) hr = Metadata(sub.Get(), &e, rootStat, depth + 1);
@@ -159,7 +159,7 @@ class Walker {
   }
 
   HRESULT Stream(IStorage* storage, const Element& e) {
-    ComRef<IStream> stream;
+    sys::ComRef<IStream> stream;
     HRESULT hr = storage->OpenStream(e.name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
                                      stream.Receive());
     if (FAILED(hr)) return hr;

@@ -61,7 +61,7 @@ struct Bytes {
 // Reads a whole stream of the package's root. STG_E_FILENOTFOUND when it is
 // missing; kTooLarge when it is larger than `limit`.
 HRESULT ReadRootStream(IStorage* root, const wchar_t* name, DWORD limit, Bytes* out) {
-  ComRef<IStream> stream;
+  sys::ComRef<IStream> stream;
   HRESULT hr = root->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
                                 stream.Receive());
   if (FAILED(hr)) return hr;
@@ -191,7 +191,7 @@ class Check {
     if (!publisher || !*publisher) return Fail(SignatureCause::NoPublisher, 0);
     if (!path || !*path) return Fail(SignatureCause::ReadError, ERROR_INVALID_PARAMETER);
 
-    ComRef<IStorage> root;
+    sys::ComRef<IStorage> root;
     HRESULT hr = sys::late::StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
                                            nullptr, 0, root.Receive());
     if (FAILED(hr) || !root) return Fail(SignatureCause::ReadError, static_cast<DWORD>(hr));

@@ -7,27 +7,10 @@
 #include <shlguid.h>
 #include <shlobj.h>
 
+#include "sys/com_ref.h"
+#include "sys/handle.h"
+
 namespace {
-
-// Releases a COM interface pointer it owns.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T** Receive() { return &p_; }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(&p_); }
-  T* operator->() const { return p_; }
-  T* Get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
 
 // A BSTR it owns.
 class Bstr {
@@ -61,20 +44,20 @@ class ComScope {
 }  // namespace
 
 bool IsProcessElevated() {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  sys::UniqueHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return false;
   TOKEN_ELEVATION elevation{};
   DWORD size = 0;
   // Before Vista the information class does not exist: no elevation there.
-  const BOOL ok = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size);
-  ::CloseHandle(token);
+  const BOOL ok =
+      ::GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation), &size);
   return ok && elevation.TokenIsElevated != 0;
 }
 
 bool OpenThroughUserShell(const std::wstring& address) {
   ComScope com;
   if (!com.Usable()) return false;
-  ComPtr<IShellWindows> windows;
+  sys::ComRef<IShellWindows> windows;
   if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
                                 IID_IShellWindows, windows.ReceiveVoid())))
     return false;
@@ -85,27 +68,27 @@ bool OpenThroughUserShell(const std::wstring& address) {
   VARIANT empty;
   ::VariantInit(&empty);
   long hwnd = 0;
-  ComPtr<IDispatch> found;
+  sys::ComRef<IDispatch> found;
   if (windows->FindWindowSW(&desktop, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
                             found.Receive()) != S_OK || !found)
     return false;
-  ComPtr<IServiceProvider> services;
+  sys::ComRef<IServiceProvider> services;
   if (FAILED(found->QueryInterface(IID_IServiceProvider, services.ReceiveVoid()))) return false;
-  ComPtr<IShellBrowser> browser;
+  sys::ComRef<IShellBrowser> browser;
   if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
                                     browser.ReceiveVoid())))
     return false;
-  ComPtr<IShellView> view;
+  sys::ComRef<IShellView> view;
   if (FAILED(browser->QueryActiveShellView(view.Receive())) || !view) return false;
-  ComPtr<IDispatch> background;
+  sys::ComRef<IDispatch> background;
   if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.ReceiveVoid())))
     return false;
-  ComPtr<IShellFolderViewDual> folderView;
+  sys::ComRef<IShellFolderViewDual> folderView;
   if (FAILED(background->QueryInterface(IID_IShellFolderViewDual, folderView.ReceiveVoid())))
     return false;
-  ComPtr<IDispatch> application;
+  sys::ComRef<IDispatch> application;
   if (FAILED(folderView->get_Application(application.Receive())) || !application) return false;
-  ComPtr<IShellDispatch2> shell;
+  sys::ComRef<IShellDispatch2> shell;
   if (FAILED(application->QueryInterface(IID_IShellDispatch2, shell.ReceiveVoid()))) return false;
 
   Bstr file(address.c_str());

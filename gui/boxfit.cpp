@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/installerlink.h"
+#include "wcl/gdi.h"
 
 namespace {
 
@@ -20,15 +21,13 @@ int CaptionWidth(HWND button) {
   std::wstring text(static_cast<size_t>(n) + 1, L'\0');
   ::GetWindowTextW(button, &text[0], n + 1);
   text.resize(static_cast<size_t>(n));
-  HDC dc = ::GetDC(button);
+  CClientDC dc(button);
   if (!dc) return 0;
-  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
-  HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(SYSTEM_FONT));
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));  // borrowed
+  CSelectObject selected(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(SYSTEM_FONT));
   RECT r = {0, 0, 0, 0};
   // DT_CALCRECT drops the mnemonic's "&" as the button does when it draws.
   ::DrawTextW(dc, text.c_str(), n, &r, DT_CALCRECT | DT_SINGLELINE);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(button, dc);
   // The button's edge and the focus rectangle's inset on each side.
   return r.right + 2 * (::GetSystemMetrics(SM_CXEDGE) + 2);
 }

@@ -4,7 +4,7 @@
 #include <cwctype>
 
 #include "engine/command.h"
-#include "gui/alertbox.h"
+#include "gui/warningbox.h"
 #include "gui/boxtext.h"
 #include "wcl/gdi.h"
 
@@ -44,8 +44,6 @@ bool OpenBoxLink(const std::wstring& language, const std::wstring& target) {
 }
 
 void PaintBoxWarning(HWND box, const CSharedBitmap& image) {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(box, &ps);
+  CPaintDC dc(box);
   if (dc) DrawWarningImage(dc, image);
-  ::EndPaint(box, &ps);
 }

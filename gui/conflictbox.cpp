@@ -3,7 +3,7 @@
 #include "gui/boxlinks.h"
 
 #include "engine/command.h"
-#include "gui/alertbox.h"
+#include "gui/warningbox.h"
 #include "gui/boxfit.h"
 #include "gui/boxtext.h"
 

@@ -11,6 +11,7 @@ target_sources(ni_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/staticlink_access.cpp
   ${CMAKE_CURRENT_LIST_DIR}/installerlink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/msaa.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/warningbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alertbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boxlinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conflictbox.cpp

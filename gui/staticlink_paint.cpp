@@ -9,18 +9,20 @@
 #include "sys/latebind.h"
 #include "wcl/gdi.h"
 
+namespace {
+
+RECT Inset(const RECT& r, const RECT& by) {
+  return RECT{r.left + by.left, r.top + by.top, r.right - by.right, r.bottom - by.bottom};
+}
+
+}  // namespace
+
 bool CStaticLink::HasLeadingImage() const {
   return m_imageDescriptor ? !m_imageShared.IsEmpty() : m_imagePlain.GetHandle() != nullptr;
 }
 
 RECT CStaticLink::LeadingImageRect(const RECT& client) const {
-  RECT r = client;
-  if (m_backgroundMode) {
-    r.left += m_margins.left;
-    r.top += m_margins.top;
-    r.right -= m_margins.right;
-    r.bottom -= m_margins.bottom;
-  }
+  const RECT r = m_backgroundMode ? Inset(client, m_margins) : client;
   RECT image = {r.left, 0, r.left + m_imageWidth, 0};
   switch (m_linkStyle & LINKSTYLE_VALIGN_MASK) {
     case LINKSTYLE_VALIGN_BOTTOM:
@@ -40,13 +42,7 @@ RECT CStaticLink::LeadingImageRect(const RECT& client) const {
 }
 
 RECT CStaticLink::TextRect(const RECT& client) {
-  RECT r = client;
-  if (m_backgroundMode) {
-    r.left += m_margins.left;
-    r.top += m_margins.top;
-    r.right -= m_margins.right;
-    r.bottom -= m_margins.bottom;
-  }
+  RECT r = m_backgroundMode ? Inset(client, m_margins) : client;
   if (HasLeadingImage()) r.left += m_imageWidth + m_imageGap;
   return r;
 }

@@ -1,6 +1,7 @@
 #include "net/ssllayer.h"
 
 #include "net/tls_reuse.h"
+#include "sys/cert_handle.h"
 
 #include <cstring>
 #include <new>
@@ -174,7 +175,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
   para.RequestedUsage.Usage.cUsageIdentifier = 1;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  sys::ChainContext chain;
   // The machine's chain engine: its roots are the machine's Root store, which
   // a standard user cannot add to (the current user's engine also trusts the
   // user's own roots, and this process runs elevated). Revocation is checked
@@ -185,7 +186,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   // beside its own are in the context's store.
   const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
   if (!sspi::CertGetCertificateChain(HCCE_LOCAL_MACHINE, cert, nullptr, cert->hCertStore, &para, flags, nullptr,
-                                     &chain) ||
+                                     chain.Receive()) ||
       !chain)
     return SEC_E_CERT_UNKNOWN;
 
@@ -205,7 +206,7 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
   CERT_CHAIN_POLICY_STATUS result{};
   result.cbSize = sizeof(result);
   SECURITY_STATUS s = SEC_E_OK;
-  if (!sspi::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result)) {
+  if (!sspi::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.Get(), &policy, &result)) {
     s = SEC_E_CERT_UNKNOWN;
   } else if (result.dwError != 0) {
     s = static_cast<SECURITY_STATUS>(result.dwError);
@@ -213,13 +214,12 @@ SECURITY_STATUS CSslLayer::CheckCertificate(PCCERT_CONTEXT cert) {
     // The policy alone lets a chain through that stops short of any root
     // (a leaf whose issuer is unknown); every trust error bit counts.
     // Revocation that could not be decided is carried on with (see above).
-    DWORD e = chain->TrustStatus.dwErrorStatus & ~(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+    DWORD e = chain.Get()->TrustStatus.dwErrorStatus & ~(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
     if (e & CERT_TRUST_IS_REVOKED) s = CRYPT_E_REVOKED;
     else if (e & CERT_TRUST_IS_NOT_TIME_VALID) s = CERT_E_EXPIRED;
     else if (e & CERT_TRUST_IS_UNTRUSTED_ROOT) s = CERT_E_UNTRUSTEDROOT;
     else if (e != CERT_TRUST_NO_ERROR) s = CERT_E_CHAINING;
   }
-  sspi::CertFreeCertificateChain(chain);
   return s;
 }
 
@@ -320,16 +320,17 @@ SECURITY_STATUS CSslLayer::Finish() {
   if (s != SEC_E_OK) return s;
   if (!sizes_.cbMaximumMessage) return SEC_E_INTERNAL_ERROR;
   haveSizes_ = true;
-  PCCERT_CONTEXT cert = nullptr;
-  if (sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK || !cert)
+  sys::CertContext leaf;
+  if (sspi::QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, leaf.Receive()) != SEC_E_OK ||
+      !leaf)
     return SEC_E_CERT_UNKNOWN;
+  const CERT_CONTEXT* cert = leaf.Get();
   // The same leaf already checked in full for this host by an earlier
   // connection of the process needs no second chain.
   const uint64_t now = ::GetTickCount();
   const bool known = reuse_ && reuse_->Verified(cert->pbCertEncoded, cert->cbCertEncoded, host_, now);
   s = known ? SEC_E_OK : CheckCertificate(cert);
   if (!known && s == SEC_E_OK && reuse_) reuse_->RememberVerified(cert->pbCertEncoded, cert->cbCertEncoded, host_, now);
-  sspi::CertFreeCertificateContext(cert);
   if (s != SEC_E_OK) {
     // Nothing produced for a peer we do not trust may leave.
     bufs_[TOKEN_OUT].Clear();

@@ -50,12 +50,18 @@ class ScopedHandle {
   Handle h_;
 };
 
-// Kernel objects whose "no handle" is null (threads, events, mutexes).
-struct KernelTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { ::CloseHandle(h); }
+// The common case: "no handle" is the handle's zero value and one call taking
+// the handle alone releases it (what that call returns is of no use to an
+// owner that is letting go).
+template <typename H, auto Free>
+struct ZeroTraits {
+  using Handle = H;
+  static Handle Invalid() noexcept { return Handle(); }
+  static void Close(Handle h) noexcept { (void)Free(h); }
 };
+
+// Kernel objects whose "no handle" is null (threads, events, mutexes).
+using KernelTraits = ZeroTraits<HANDLE, &::CloseHandle>;
 // Files, whose "no handle" is INVALID_HANDLE_VALUE.
 struct FileTraits {
   using Handle = HANDLE;
@@ -67,22 +73,13 @@ struct FindTraits {
   static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
   static void Close(Handle h) noexcept { ::FindClose(h); }
 };
-struct RegKeyTraits {
-  using Handle = HKEY;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { ::RegCloseKey(h); }
-};
-struct ModuleTraits {
-  using Handle = HMODULE;
-  static Handle Invalid() noexcept { return nullptr; }
-  static void Close(Handle h) noexcept { ::FreeLibrary(h); }
-};
 
-using UniqueHandle = ScopedHandle<KernelTraits>;
+// Kernel objects whose "no handle" is null (threads, events, mutexes).
+using UniqueHandle = ScopedHandle<ZeroTraits<HANDLE, &::CloseHandle>>;
 using FileHandle = ScopedHandle<FileTraits>;
 using FindHandle = ScopedHandle<FindTraits>;
-using RegKey = ScopedHandle<RegKeyTraits>;
-using ModuleHandle = ScopedHandle<ModuleTraits>;
+using RegKey = ScopedHandle<ZeroTraits<HKEY, &::RegCloseKey>>;
+using ModuleHandle = ScopedHandle<ZeroTraits<HMODULE, &::FreeLibrary>>;
 
 // Holds a critical section for one scope; a null section means no locking
 // (the engine runs without a lock in this product).

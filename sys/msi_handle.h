@@ -7,12 +7,6 @@
 
 namespace sys {
 
-struct MsiTraits {
-  using Handle = MSIHANDLE;
-  static Handle Invalid() noexcept { return 0; }
-  static void Close(Handle h) noexcept { late::MsiCloseHandle(h); }
-};
-
-using MsiHandle = ScopedHandle<MsiTraits>;
+using MsiHandle = ScopedHandle<ZeroTraits<MSIHANDLE, &late::MsiCloseHandle>>;
 
 }  // namespace sys

@@ -20,7 +20,7 @@ const SMapEntry kVersionReplyTable[] = {
     {MAP_STRING, nullptr, NI_FIELD(VersionReply, version), L"Version", 0},
     {MAP_STRING, nullptr, NI_FIELD(VersionReply, downloadLink), L"DwnlLink", 0},
     {MAP_STRING, nullptr, NI_FIELD(VersionReply, downloadLinkAlt), L"DwnlLinkAlt", 0},
-    {MAP_STRING, nullptr, NI_FIELD(VersionReply, specLink), L"SpecLink", 0},
+    {MAP_STRING, nullptr, NI_FIELD(VersionReply, detailsLink), L"SpecLink", 0},
     {MAP_DWORD, nullptr, NI_FIELD(VersionReply, packageSize), L"Size", 0},
     {MAP_END, nullptr, 0, 0, nullptr, 0},
 };

@@ -25,7 +25,7 @@ struct VersionReply {
   wchar_t version[32];
   wchar_t downloadLink[260];
   wchar_t downloadLinkAlt[260];
-  wchar_t specLink[260];
+  wchar_t detailsLink[260];
   uint32_t packageSize;       // bytes
   uint32_t changeLogLength;   // always set to 0
 };

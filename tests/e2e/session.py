@@ -30,18 +30,10 @@ class Failure(Exception):
 
 
 def wait_ready(p, what, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        r, _, _ = select.select([p.stdout], [], [], 0.2)
-        if r:
-            line = p.stdout.readline()
-            if not line:
-                break
-            if line.strip().startswith("READY"):
-                return line.strip()
-        elif p.poll() is not None:
-            break
-    raise Failure(f"{what} did not become ready")
+    line = peer_common.wait_ready(p, seconds)
+    if line is None:
+        raise Failure(f"{what} did not become ready")
+    return line
 
 
 class Session:

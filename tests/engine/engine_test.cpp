@@ -26,12 +26,6 @@ using enginetest::LogDir;
 
 // ---- the service's configuration and log ----
 
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s += static_cast<char>(c);
-  return s;
-}
-
 // The reply the service gives to the next POSTs (re-read per request).
 void ConfigureReply(const std::string& json) {
   std::wstring path = LogDir() + L"\\reply.json";
@@ -452,8 +446,12 @@ TEST_P(EngineScenario, EndsWithItsCodeAndCause) {
   SetInstalledVersion(nullptr);
   if (s.result == INST_OK) Uninstall("reboot.msi");
   EXPECT_EQ(static_cast<int32_t>(cause.step), static_cast<int32_t>(s.step));
-  if (s.code >= 0) EXPECT_EQ(cause.code, s.code);
-  if (!folder.empty()) EXPECT_FALSE(Exists(folder)) << "the temporary folder is gone";
+  if (s.code >= 0) {
+    EXPECT_EQ(cause.code, s.code);
+  }
+  if (!folder.empty()) {
+    EXPECT_FALSE(Exists(folder)) << "the temporary folder is gone";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EngineScenario,

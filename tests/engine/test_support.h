@@ -1,11 +1,15 @@
 // Helpers shared by the engine tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "sys/handle.h"
 
 namespace enginetest {
 
@@ -28,18 +32,22 @@ inline std::wstring UsePrivateTemp(const wchar_t* name) {
   return tmp + L"\\";
 }
 
+// The same for the running gtest test, under the test's name.
+inline std::wstring UseTestTemp() {
+  const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  return UsePrivateTemp(std::wstring(test, test + strlen(test)).c_str());
+}
+
 inline bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 inline bool WriteFile(const std::wstring& path, const char* text) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  sys::FileHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return false;
   DWORD written = 0;
-  BOOL ok = ::WriteFile(h, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
-  CloseHandle(h);
-  return ok != FALSE;
+  return ::WriteFile(h.Get(), text, static_cast<DWORD>(strlen(text)), &written, nullptr) != FALSE;
 }
 
 }  // namespace enginetest

@@ -37,14 +37,15 @@ const wchar_t kRecordKey[] = L"Software\\Korvan\\NiTestPackage";
 
 // What the package wrote, from the 32-bit view it installs into.
 std::wstring Recorded(const wchar_t* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != 0)
+  sys::RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ | KEY_WOW64_32KEY,
+                    key.Receive()) != 0)
     return L"<no key>";
   wchar_t value[1024] = {};
   DWORD size = sizeof(value) - sizeof(wchar_t);
   DWORD type = 0;
-  LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
+  LONG rc =
+      RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   return rc == 0 && type == REG_SZ ? value : L"<no value>";
 }
 
@@ -56,8 +57,7 @@ UINT Remove(const std::wstring& package) {
 class InstallRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    base_ = enginetest::UsePrivateTemp(std::wstring(test, test + strlen(test)).c_str());
+    base_ = enginetest::UseTestTemp();
     folder_ = base_ + L"KorvanTempDir\\";
     CreateDirectoryW(folder_.c_str(), nullptr);
     engine_.SetEventHandler(&handler_);

@@ -76,8 +76,7 @@ std::string DosTime(uint16_t date, uint16_t time) {
 class Licence : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    base_ = enginetest::UsePrivateTemp(std::wstring(test, test + strlen(test)).c_str());
+    base_ = enginetest::UseTestTemp();
     folder_ = base_ + L"KorvanTempDir\\";
     CreateDirectoryW(folder_.c_str(), nullptr);
   }

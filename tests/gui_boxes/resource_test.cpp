@@ -14,38 +14,14 @@
 #include "gui/alertbox.h"
 #include "gui/conflictbox.h"
 #include "lang/language_table.h"
+#include "tests/support/boxes.h"
 
 namespace {
 
-class RecordingProcessor : public CCommandProcessor {
- public:
-  std::vector<std::wstring> opened;
-  bool Execute(const wchar_t* command, const wchar_t* argument) override {
-    if (std::wstring(command) == L"gui.webpage.show") opened.push_back(argument ? argument : L"");
-    return true;
-  }
-};
-
 std::function<void(HWND)> g_script;  // test-only: the timer callback has no context
 
-BOOL CALLBACK FindDialog(HWND hwnd, LPARAM p) {
-  wchar_t cls[16] = {};
-  ::GetClassNameW(hwnd, cls, 16);
-  if (std::wstring(cls) == L"#32770" && ::IsWindowVisible(hwnd)) {
-    *reinterpret_cast<HWND*>(p) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindBox() {
-  HWND found = nullptr;
-  ::EnumThreadWindows(::GetCurrentThreadId(), &FindDialog, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND box = FindBox();
+  HWND box = support::FindThreadBox();
   if (!box || !g_script) return;
   ::KillTimer(nullptr, id);
   ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -79,21 +55,7 @@ bool WarningDrawn(HWND box) {
   return middle != back;
 }
 
-class ResourceBoxes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InsertResourceModule(::GetModuleHandleW(nullptr));
-    table_.Load();
-    SetLanguageTable(&table_);
-    SetCommandProcessor(&processor_);
-  }
-  void TearDown() override {
-    SetCommandProcessor(nullptr);
-    SetLanguageTable(nullptr);
-  }
-  LanguageTable table_;
-  RecordingProcessor processor_;
-};
+using ResourceBoxes = support::BoxFixture<support::PageRecorder>;
 
 TEST_F(ResourceBoxes, AlertFromItsTemplate) {
   ASSERT_NE(::FindResourceW(nullptr, MAKEINTRESOURCEW(CAlertBox::IDD), RT_DIALOG), nullptr);

@@ -12,7 +12,6 @@ import os
 import shlex
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "servers"))
 import peer_common  # noqa: E402  (the test peers' shared module)
@@ -22,18 +21,8 @@ def start_server(command, env, src):
     script = argv[0] if os.path.isabs(argv[0]) else os.path.join(src, argv[0])
     p = subprocess.Popen([sys.executable, script] + argv[1:], stdout=subprocess.PIPE,
                          stdin=subprocess.DEVNULL, env=env, start_new_session=True, text=True)
-    deadline = time.monotonic() + 15
-    import select
-    while time.monotonic() < deadline:
-        r, _, _ = select.select([p.stdout], [], [], 0.2)
-        if r:
-            line = p.stdout.readline()
-            if not line:
-                break
-            if line.strip().startswith("READY"):
-                return p
-        elif p.poll() is not None:
-            break
+    if peer_common.wait_ready(p, 15) is not None:
+        return p
     peer_common.stop_group(p)
     raise SystemExit(f"wine_run: server did not become ready: {command}")
 

@@ -16,6 +16,7 @@
 #include "gui/msaa.h"
 #include "lang/language_table.h"
 #include "tests/look/drive.h"
+#include "tests/support/boxes.h"
 
 namespace {
 
@@ -72,26 +73,12 @@ std::wstring AccName(HWND hwnd, long child) {
   return out;
 }
 
-class Access : public ::testing::Test {
+class Access : public support::BoxFixture<NoBrowser> {
  protected:
   void SetUp() override {
-    InsertResourceModule(::GetModuleHandleW(nullptr));
-    table_.Load();
-    SetLanguageTable(&table_);
-    SetCommandProcessor(&browser_);
-    for (uint32_t i = 0; i < table_.LanguageCount(); ++i) {
-      std::wstring name;
-      uint32_t lcid = 0;
-      table_.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
-      languages_.push_back(name);
-    }
+    BoxFixture::SetUp();
+    languages_ = Languages();
   }
-  void TearDown() override {
-    SetCommandProcessor(nullptr);
-    SetLanguageTable(nullptr);
-  }
-  LanguageTable table_;
-  NoBrowser browser_;
   std::vector<std::wstring> languages_;
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "lang/language_table.h"
+#include "tests/support/boxes.h"
 
 namespace look {
 
@@ -19,21 +20,7 @@ inline std::function<void(HWND)>& PendingScript() {
   return script;
 }
 
-inline BOOL CALLBACK FindVisibleDialog(HWND hwnd, LPARAM p) {
-  wchar_t cls[16] = {};
-  ::GetClassNameW(hwnd, cls, 16);
-  if (std::wstring(cls) == L"#32770" && ::IsWindowVisible(hwnd)) {
-    *reinterpret_cast<HWND*>(p) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-inline HWND FindBox() {
-  HWND found = nullptr;
-  ::EnumThreadWindows(::GetCurrentThreadId(), &FindVisibleDialog, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+inline HWND FindBox() { return support::FindThreadBox(); }
 
 // Test-only: how the running script's box ended when it did not end by
 // itself (the watchdog), and the ticks waited for the box to be active.

@@ -25,6 +25,7 @@
 #include "net/ui/proxydlg.h"
 #include "tests/look/drive.h"
 #include "tests/look/measure.h"
+#include "tests/support/boxes.h"
 #include "wizard/format_text.h"
 #include "wizard/result_text.h"
 
@@ -73,22 +74,16 @@ RECT ScreenRect(HWND hwnd) {
   return r;
 }
 
-class Fit : public ::testing::Test {
+class Fit : public support::BoxFixture<NoBrowser> {
  protected:
   void SetUp() override {
     // As the shipped executable's manifest says: the system does not scale
     // the boxes as bitmaps, they lay out at the display's resolution.
     ::SetProcessDPIAware();
-    InsertResourceModule(::GetModuleHandleW(nullptr));
-    table_.Load();
-    SetLanguageTable(&table_);
-    SetCommandProcessor(&browser_);
+    BoxFixture::SetUp();
     const char* full = std::getenv("NI_FULL_FONTS");
     const bool fullFonts = full && std::string(full) == "1";
-    for (uint32_t i = 0; i < table_.LanguageCount(); ++i) {
-      std::wstring name;
-      uint32_t lcid = 0;
-      table_.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
+    for (const std::wstring& name : Languages()) {
       // The test prefix's faces have no Thai or East Asian letters: there
       // such a language draws boxes whose size says nothing, and only the
       // prefix with the full fonts measures it.
@@ -100,10 +95,6 @@ class Fit : public ::testing::Test {
     HDC screen = ::GetDC(nullptr);
     std::printf("display: %d dpi, %zu languages\n", ::GetDeviceCaps(screen, LOGPIXELSY), languages_.size());
     ::ReleaseDC(nullptr, screen);
-  }
-  void TearDown() override {
-    SetCommandProcessor(nullptr);
-    SetLanguageTable(nullptr);
   }
 
   void Expect(const SFit& f, const std::wstring& language, const std::wstring& what) {
@@ -129,8 +120,6 @@ class Fit : public ::testing::Test {
     }
   }
 
-  LanguageTable table_;
-  NoBrowser browser_;
   std::vector<std::wstring> languages_;
   int checked_ = 0;
 };

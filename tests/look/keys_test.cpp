@@ -21,6 +21,7 @@
 #include "net/ui/proxybox.h"
 #include "net/ui/proxydlg.h"
 #include "tests/look/keys.h"
+#include "tests/support/boxes.h"
 
 namespace {
 
@@ -38,23 +39,11 @@ class RecordingProcessor : public CCommandProcessor {
 };
 
 
-class Keys : public ::testing::Test {
+class Keys : public support::BoxFixture<RecordingProcessor> {
  protected:
   void SetUp() override {
-    InsertResourceModule(::GetModuleHandleW(nullptr));
-    table_.Load();
-    SetLanguageTable(&table_);
-    SetCommandProcessor(&processor_);
-    for (uint32_t i = 0; i < table_.LanguageCount(); ++i) {
-      std::wstring name;
-      uint32_t lcid = 0;
-      table_.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
-      languages_.push_back(name);
-    }
-  }
-  void TearDown() override {
-    SetCommandProcessor(nullptr);
-    SetLanguageTable(nullptr);
+    BoxFixture::SetUp();
+    languages_ = Languages();
   }
   wchar_t MnemonicOf(const std::wstring& language, const wchar_t* id) {
     const wchar_t m = look::Mnemonic(look::TextOf(language, id));
@@ -66,8 +55,6 @@ class Keys : public ::testing::Test {
     return box.DoModal();
   }
 
-  LanguageTable table_;
-  RecordingProcessor processor_;
   std::vector<std::wstring> languages_;
 };
 

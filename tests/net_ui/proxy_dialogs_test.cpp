@@ -16,17 +16,9 @@
 #include "lang/language_table.h"
 #include "net/ui/proxybox.h"
 #include "net/ui/proxydlg.h"
+#include "tests/support/boxes.h"
 
 namespace {
-
-class RecordingProcessor : public CCommandProcessor {
- public:
-  std::vector<std::wstring> opened;
-  bool Execute(const wchar_t* command, const wchar_t* argument) override {
-    if (std::wstring(command) == L"gui.webpage.show") opened.push_back(argument ? argument : L"");
-    return true;
-  }
-};
 
 enum class Kind { Question, Form };
 struct Step {
@@ -36,34 +28,21 @@ struct Step {
 std::deque<Step> g_steps;  // test-only: the timer callback has no context
 int g_ticks = 0;
 
-BOOL CALLBACK FindEnabled(HWND hwnd, LPARAM p) {
-  wchar_t cls[16] = {};
-  ::GetClassNameW(hwnd, cls, 16);
-  if (std::wstring(cls) == L"#32770" && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
-    *reinterpret_cast<HWND*>(p) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
   // A script that never finds its dialog must not hang the test: after ~10 s
   // every dialog of the thread is cancelled.
   if (++g_ticks > 500) {
     g_steps.clear();
-    HWND box = nullptr;
-    while (::EnumThreadWindows(::GetCurrentThreadId(), &FindEnabled, reinterpret_cast<LPARAM>(&box)), box) {
+    while (HWND box = support::FindThreadBox(true)) {
       ::EndDialog(box, -2);
       ::DestroyWindow(box);
-      box = nullptr;
     }
   }
   if (g_steps.empty()) {
     ::KillTimer(nullptr, id);
     return;
   }
-  HWND box = nullptr;
-  ::EnumThreadWindows(::GetCurrentThreadId(), &FindEnabled, reinterpret_cast<LPARAM>(&box));
+  HWND box = support::FindThreadBox(true);
   if (!box) return;
   const bool isForm = ::GetDlgItem(box, 1024) != nullptr;
   if (isForm != (g_steps.front().kind == Kind::Form)) return;
@@ -112,21 +91,12 @@ ProxySettings Record(const wchar_t* host, int port, const wchar_t* user, const w
   return p;
 }
 
-class ProxyDialogs : public ::testing::Test {
+class ProxyDialogs : public support::BoxFixture<support::PageRecorder> {
  protected:
   void SetUp() override {
-    InsertResourceModule(::GetModuleHandleW(nullptr));
-    table_.Load();
-    SetLanguageTable(&table_);
-    SetCommandProcessor(&processor_);
+    BoxFixture::SetUp();
     GetLanguageText(L"English", L"@question_check_version", question_);
   }
-  void TearDown() override {
-    SetCommandProcessor(nullptr);
-    SetLanguageTable(nullptr);
-  }
-  LanguageTable table_;
-  RecordingProcessor processor_;
   std::wstring question_;
 };
 

@@ -13,18 +13,13 @@ rm -rf "$work"
 mkdir -p "$work"
 run --make-storage-package "$work/storage-plain.msi"
 t() { timeout 120 "$@"; }
+. "$here/../packages/digest_row.sh"
 : > "$work/storage-digests.txt"
 for v in storage storage-dse; do
   extra=()
   [ "$v" = storage-dse ] && extra=(-add-msi-dse)
   t osslsigncode sign -certs "$ca/signer.pem" -key "$ca/signer.key" -h sha256 "${extra[@]}" \
     -in "$work/storage-plain.msi" -out "$work/$v.msi" >/dev/null
-  report=$(t osslsigncode verify -in "$work/$v.msi" 2>/dev/null || true)
-  field() { printf '%s\n' "$report" | sed -n "s/^$1 *: *\([0-9A-Fa-f]*\).*/\1/p" | head -1; }
-  cur=$(field "Current DigitalSignature")
-  calc=$(field "Calculated DigitalSignature")
-  dse=$(field "Calculated MsiDigitalSignatureEx")
-  [ -n "$cur" ] && [ -n "$calc" ] || { echo "osslsigncode printed no digest for $v.msi" >&2; exit 1; }
-  printf '%s %s %s %s\n' "$v" "$cur" "$calc" "${dse:--}" >> "$work/storage-digests.txt"
+  digest_row "$v" "$work/$v.msi" >> "$work/storage-digests.txt"
 done
 NI_STORAGE_PACKAGES=$work run --gtest_filter='StorageOracle.*'

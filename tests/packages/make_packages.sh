@@ -135,13 +135,8 @@ cp -rp lang "$out/lang"
 # digest the signature carries and the one osslsigncode calculates, and the
 # calculated MsiDigitalSignatureEx pre-hash ("-" where there is none).
 : > "$out/digests.txt"
+. "$here/digest_row.sh"
 for p in valid dse sha1 tampered untrusted otherpub expired serveronly nolang hostile fail reboot; do
-  report=$(t osslsigncode verify -in "$out/$p.msi" 2>/dev/null || true)
-  field() { printf '%s\n' "$report" | sed -n "s/^$1 *: *\([0-9A-Fa-f]*\).*/\1/p" | head -1; }
-  cur=$(field "Current DigitalSignature")
-  calc=$(field "Calculated DigitalSignature")
-  dse=$(field "Calculated MsiDigitalSignatureEx")
-  [ -n "$cur" ] && [ -n "$calc" ] || { echo "osslsigncode printed no digest for $p.msi" >&2; exit 1; }
-  printf '%s %s %s %s\n' "$p" "$cur" "$calc" "${dse:--}" >> "$out/digests.txt"
+  digest_row "$p" "$out/$p.msi" >> "$out/digests.txt"
 done
 touch "$out/.stamp"

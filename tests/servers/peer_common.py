@@ -6,6 +6,7 @@ The peers are run as scripts, so this folder is first on their sys.path and
 `import peer_common` finds this file; the harness adds the folder itself.
 """
 import os
+import select
 import signal
 import socket
 import subprocess
@@ -52,6 +53,23 @@ def ready_then_live(lifetime):
     ready()
     time.sleep(lifetime)
     os._exit(0)
+
+
+def wait_ready(p, seconds):
+    """The READY line of child p (started with stdout=PIPE, text=True), or
+    None when p ends or stays silent for `seconds` first."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        r, _, _ = select.select([p.stdout], [], [], 0.2)
+        if r:
+            line = p.stdout.readline()
+            if not line:
+                return None
+            if line.strip().startswith("READY"):
+                return line.strip()
+        elif p.poll() is not None:
+            return None
+    return None
 
 
 def stop_group(p):

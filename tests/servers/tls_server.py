@@ -69,6 +69,15 @@ class Conn:
         if data:
             self.sock.sendall(data)
 
+    def close_notify(self):
+        """Sends the close_notify alert and leaves the peer time to read it."""
+        try:
+            self.tls.unwrap()
+        except ssl.SSLWantReadError:
+            pass
+        self.flush()
+        time.sleep(0.5)
+
     def fill(self):
         data = self.sock.recv(65536)
         if not data:
@@ -197,24 +206,14 @@ def respond(conn, head, rest):
         conn.send(head_for("200 OK", "", n) + body[:n // 10])
         time.sleep(0.05)
         if verb == "alert":
-            try:
-                conn.tls.unwrap()
-            except ssl.SSLWantReadError:
-                pass
-            conn.flush()
-            time.sleep(0.5)
+            conn.close_notify()
         return False, b""
     elif verb in ("eof-alert", "eof-cut"):
         keep = False
         conn.send(head_for("200 OK", "") + body_bytes(arg))
         time.sleep(0.05)
         if verb == "eof-alert":
-            try:
-                conn.tls.unwrap()
-            except ssl.SSLWantReadError:
-                pass
-            conn.flush()
-            time.sleep(0.5)
+            conn.close_notify()
         return False, b""
     elif verb == "basic-close":
         # Asks for Basic credentials and hangs up with the challenge, so that

@@ -29,7 +29,7 @@ The version reply (command-line values; --reply-file overrides them per request)
   --offer-version V   "Version" (default 5.0.95.0)
   --offer-link URL    "DwnlLink"; default http://<Host of the request>/packages/<name>
                       (on the https listener https://...); "" sends an empty link
-  --offer-link-alt URL, --offer-spec-link URL   "DwnlLinkAlt", "SpecLink" (default "")
+  --offer-link-alt URL, --offer-details-link URL   "DwnlLinkAlt", "SpecLink" (default "")
   --offer-size N      "Size" in bytes, decimal or 0x-hex (default: the package's size)
   --reply MODE        normal | delete (VERSIONREPLY carries DELETE="1") | garbage
                       (a cut document) | nolink (no DwnlLink node at all) |
@@ -39,7 +39,7 @@ The version reply (command-line values; --reply-file overrides them per request)
                       exactly N bytes (a longer body is sent as it is)
   --reply-status N    HTTP status of the reply (default 200)
   --reply-file FILE   JSON object read again at every POST (when the file
-                      exists; a relative FILE is in the log directory): keys version, link, linkAlt, specLink, size,
+                      exists; a relative FILE is in the log directory): keys version, link, linkAlt, detailsLink, size,
                       mode, raw (text of the body), rawFile, pad, status,
                       sectionId (default "01000103"); missing keys keep the
                       command-line values
@@ -91,7 +91,7 @@ def reply_settings():
         "version": ARGS.offer_version,
         "link": ARGS.offer_link,
         "linkAlt": ARGS.offer_link_alt,
-        "specLink": ARGS.offer_spec_link,
+        "detailsLink": ARGS.offer_details_link,
         "size": ARGS.offer_size,
         "mode": ARGS.reply,
         "raw": None,
@@ -142,7 +142,7 @@ def reply_body(s, default_link):
         if s["mode"] != "nolink":
             nodes.append(("DwnlLink", link, "STRING"))
         nodes += [("DwnlLinkAlt", s["linkAlt"], "STRING"),
-                  ("SpecLink", s["specLink"], "STRING"),
+                  ("SpecLink", s["detailsLink"], "STRING"),
                   ("Size", "%X" % parse_size(s["size"]), "DWORD")]
         lines = ['<?xml version="1.0" encoding="utf-8"?>', "<VERSIONSERVICE>",
                  ' <SECTION ID="%s">' % xml_attr(s["sectionId"]), "  <VERSIONREPLY%s>" % delete]
@@ -312,7 +312,7 @@ def main():
     p.add_argument("--offer-version", default="5.0.95.0")
     p.add_argument("--offer-link", default=None)
     p.add_argument("--offer-link-alt", default="")
-    p.add_argument("--offer-spec-link", default="")
+    p.add_argument("--offer-details-link", default="")
     p.add_argument("--offer-size", default=None)
     p.add_argument("--reply", default="normal",
                    choices=["normal", "delete", "garbage", "nolink", "status500"])

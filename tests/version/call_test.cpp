@@ -90,7 +90,7 @@ class VersionCallTest : public ::testing::Test {
 
 TEST_F(VersionCallTest, SendsTheRequestDocumentAndReadsTheReply) {
   Configure(R"({"version": "5.0.95.0", "link": "http://127.0.0.72/packages/ko.msi",
-                "size": "0x1E00000", "linkAlt": "http://alt/", "specLink": "http://spec/"})");
+                "size": "0x1E00000", "linkAlt": "http://alt/", "detailsLink": "http://details/"})");
   VersionRequest request = Request(1031);
   SCall c = Call(kService, request, 5000);
   ASSERT_EQ(c.rc, 0);
@@ -99,7 +99,7 @@ TEST_F(VersionCallTest, SendsTheRequestDocumentAndReadsTheReply) {
   EXPECT_EQ(std::wstring(c.reply.version), L"5.0.95.0");
   EXPECT_EQ(std::wstring(c.reply.downloadLink), L"http://127.0.0.72/packages/ko.msi");
   EXPECT_EQ(std::wstring(c.reply.downloadLinkAlt), L"http://alt/");
-  EXPECT_EQ(std::wstring(c.reply.specLink), L"http://spec/");
+  EXPECT_EQ(std::wstring(c.reply.detailsLink), L"http://details/");
   EXPECT_EQ(c.reply.packageSize, 30u * 1048576u);
   EXPECT_EQ(c.reply.changeLogLength, 0u);
   EXPECT_EQ(c.requestsSeen, 1u);

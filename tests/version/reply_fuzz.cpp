@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckTerminated(reply.version);
   CheckTerminated(reply.downloadLink);
   CheckTerminated(reply.downloadLinkAlt);
-  CheckTerminated(reply.specLink);
+  CheckTerminated(reply.detailsLink);
 
   // What was read writes into a fresh document and reads back the same.
   XmlDocumentPtr doc(XmlCreateDocument());
@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(MapDocumentToRecord(doc.get(), kVersionReplyTable, &again) == 0);
   Check(SameText(again.version, reply.version) && SameText(again.downloadLink, reply.downloadLink) &&
         SameText(again.downloadLinkAlt, reply.downloadLinkAlt) &&
-        SameText(again.specLink, reply.specLink) && again.packageSize == reply.packageSize);
+        SameText(again.detailsLink, reply.detailsLink) && again.packageSize == reply.packageSize);
   return 0;
 }

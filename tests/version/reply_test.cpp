@@ -32,7 +32,7 @@ struct SReplyCase {
   const wchar_t* version;
   const wchar_t* link;
   const wchar_t* linkAlt;
-  const wchar_t* specLink;
+  const wchar_t* detailsLink;
   uint32_t size;
 };
 
@@ -147,7 +147,7 @@ TEST(VersionReply, Table) {
     EXPECT_EQ(std::wstring(reply.version), std::wstring(c.version));
     EXPECT_EQ(std::wstring(reply.downloadLink), std::wstring(c.link));
     EXPECT_EQ(std::wstring(reply.downloadLinkAlt), std::wstring(c.linkAlt));
-    EXPECT_EQ(std::wstring(reply.specLink), std::wstring(c.specLink));
+    EXPECT_EQ(std::wstring(reply.detailsLink), std::wstring(c.detailsLink));
     EXPECT_EQ(reply.packageSize, c.size);
     EXPECT_EQ(reply.size, sizeof(VersionReply));
     EXPECT_EQ(reply.changeLogLength, 0u);
@@ -168,11 +168,11 @@ TEST(VersionReply, RefusedReplyLeavesTheRecordAsItWas) {
 TEST(VersionReply, FieldsTheReplyLacksKeepWhatTheCallerPut) {
   VersionReply reply;
   InitVersionReply(&reply);
-  reply.specLink[0] = L's';
+  reply.detailsLink[0] = L's';
   std::string text = Reply(Node("Version", "5.1.0.0"));
   EXPECT_EQ(ReadVersionReply(text.data(), text.size(), &reply, nullptr), VERSION_OK);
   EXPECT_EQ(std::wstring(reply.version), L"5.1.0.0");
-  EXPECT_EQ(std::wstring(reply.specLink), L"s");
+  EXPECT_EQ(std::wstring(reply.detailsLink), L"s");
 }
 
 TEST(VersionReply, HugeReplyWithTheValuesAtTheEnd) {

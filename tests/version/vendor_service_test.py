@@ -38,11 +38,11 @@ def start(workdir, *extra):
          "--log-dir", workdir, "--lifetime", "60", "--reply-file", "reply.json",
          "--slow-delay", "0.2", *extra],
         stdout=subprocess.PIPE, text=True, env=env, start_new_session=True)
-    line = p.stdout.readline()
-    if not line.startswith("READY"):
+    line = peer_common.wait_ready(p, 20)
+    if line is None:
         peer_common.stop_group(p)
-        raise RuntimeError("vendor service did not start: %r" % line)
-    return p, line.strip()
+        raise RuntimeError("vendor service did not start")
+    return p, line
 
 
 class VendorService(unittest.TestCase):

@@ -55,6 +55,15 @@ RECT InClient(HWND parent, HWND child) {
 
 HWND ButtonOf(CTestWizard& w, int index) { return w.Button(index).m_hWnd; }
 
+// Runs the wizard modally under the driver's steps, each of which must come.
+INT_PTR RunDriven(CDriver& driver, CWizardDlg& wizard) {
+  driver.Start(nullptr);
+  const INT_PTR result = wizard.DoModal();
+  driver.Stop();
+  EXPECT_EQ(driver.Stuck(), "");
+  return result;
+}
+
 TEST(WizardFrame, NavigationAsksThePagesAndKeepsTheIndexInRange) {
   CTestWizard wizard;
   CTestPage a(103), b(105), c(107);
@@ -102,11 +111,7 @@ TEST(WizardFrame, NavigationAsksThePagesAndKeepsTheIndexInRange) {
     wizard.FinishWizard();
     EXPECT_EQ(c.finish, 1);
   });
-  driver.Start(nullptr);
-  const INT_PTR result = wizard.DoModal();
-  driver.Stop();
-  EXPECT_EQ(driver.Stuck(), "");
-  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_EQ(RunDriven(driver, wizard), ID_WIZFINISH);
 }
 
 TEST(WizardFrame, OnePageNextAndBackOnlyAsk) {
@@ -123,10 +128,7 @@ TEST(WizardFrame, OnePageNextAndBackOnlyAsk) {
     EXPECT_EQ(wizard.GetActiveIndex(), 0);
     wizard.EndDialog(IDCANCEL);
   });
-  driver.Start(nullptr);
-  EXPECT_EQ(wizard.DoModal(), IDCANCEL);
-  driver.Stop();
-  EXPECT_EQ(driver.Stuck(), "");
+  EXPECT_EQ(RunDriven(driver, wizard), IDCANCEL);
 }
 
 TEST(WizardFrame, ButtonRowFollowsTheFlags) {
@@ -174,10 +176,7 @@ TEST(WizardFrame, ButtonRowFollowsTheFlags) {
     EXPECT_EQ(InClient(wizard.m_hWnd, ButtonOf(wizard, CWizardDlg::kFinish)).right, client.right - 34);
     wizard.EndDialog(IDCANCEL);
   });
-  driver.Start(nullptr);
-  wizard.DoModal();
-  driver.Stop();
-  EXPECT_EQ(driver.Stuck(), "");
+  RunDriven(driver, wizard);
 }
 
 TEST(WizardFrame, EscapeClosesNothingAndEnterClicksTheFocusedButton) {
@@ -210,10 +209,7 @@ TEST(WizardFrame, EscapeClosesNothingAndEnterClicksTheFocusedButton) {
     EXPECT_TRUE(wizard.IsWindow());
     wizard.EndDialog(IDCANCEL);
   });
-  driver.Start(nullptr);
-  wizard.DoModal();
-  driver.Stop();
-  EXPECT_EQ(driver.Stuck(), "");
+  RunDriven(driver, wizard);
 }
 
 TEST(WizardFrame, LogoPressedInsideAndReleasedOutsideStillClicks) {
@@ -245,10 +241,7 @@ TEST(WizardFrame, LogoPressedInsideAndReleasedOutsideStillClicks) {
     EXPECT_EQ(wizard.HitTest(POINT{5, 5}, &hit), -1);
     wizard.EndDialog(IDCANCEL);
   });
-  driver.Start(nullptr);
-  wizard.DoModal();
-  driver.Stop();
-  EXPECT_EQ(driver.Stuck(), "");
+  RunDriven(driver, wizard);
 }
 
 }  // namespace
