@@ -69,6 +69,7 @@ enum class Kind {
   kMarkup,  // a markup text control of the page
   kCheck,   // a check box of the page
   kButton,  // one of the frame's skinned buttons, by its index
+  kList,    // the language list: every name shown whole in its field
 };
 
 struct SControlRow {
@@ -76,39 +77,43 @@ struct SControlRow {
   Kind kind;
   int id;               // control id on the page, or the frame's button index
   const wchar_t* key;   // the text it shows
-  const wchar_t* also;  // another text the page shows in the same control, or null
+  // The installation page composes its description with the action and up
+  // to three dots: measured as it reads at its longest.
+  bool composed;
 };
 
 // What each page shows and where. The installation page's description is
 // also measured with the text that replaces it while the run is cancelled.
 const SControlRow kRows[] = {
-    {Page::kStart, Kind::kMarkup, 1001, L"@page_start_description", nullptr},
-    {Page::kStart, Kind::kMarkup, 1002, L"@page_start_language", nullptr},
-    {Page::kStart, Kind::kButton, CWizardDlg::kNext, L"@button_start", nullptr},
-    {Page::kDownload, Kind::kMarkup, 1018, L"@page_progress_caption", nullptr},
-    {Page::kDownload, Kind::kMarkup, 1001, L"@page_progress_description", nullptr},
-    {Page::kDownload, Kind::kButton, CWizardDlg::kBack, L"@button_cancel", nullptr},
-    {Page::kLicence, Kind::kMarkup, 1001, L"@page_eula_description", nullptr},
-    {Page::kLicence, Kind::kButton, CWizardDlg::kNext, L"@button_accept", nullptr},
-    {Page::kLicence, Kind::kButton, CWizardDlg::kBack, L"@button_decline", nullptr},
-    {Page::kSettings, Kind::kMarkup, 1013, L"@page_settings_caption_a", nullptr},
-    {Page::kSettings, Kind::kMarkup, 1014, L"@page_settings_caption_b", nullptr},
-    {Page::kSettings, Kind::kMarkup, 1015, L"@page_settings_participation", nullptr},
-    {Page::kSettings, Kind::kMarkup, 1016, L"@page_settings_detection", nullptr},
-    {Page::kSettings, Kind::kMarkup, 1017, L"@page_settings_folder_template", nullptr},
-    {Page::kSettings, Kind::kCheck, 1021, L"@page_settings_participation_check", nullptr},
-    {Page::kSettings, Kind::kCheck, 1022, L"@page_settings_detection_check", nullptr},
-    {Page::kSettings, Kind::kButton, CWizardDlg::kNext, L"@button_next", nullptr},
-    {Page::kSettings, Kind::kButton, CWizardDlg::kBack, L"@button_back", nullptr},
-    {Page::kInstall, Kind::kMarkup, 1018, L"@page_install_caption", nullptr},
-    {Page::kInstall, Kind::kMarkup, 1001, L"@page_install_description", L"@page_install_description_abort"},
-    {Page::kInstall, Kind::kButton, CWizardDlg::kBack, L"@button_cancel", nullptr},
-    {Page::kFinish, Kind::kMarkup, 1001, L"@page_finish_description", nullptr},
-    {Page::kFinish, Kind::kMarkup, 1002, L"@page_finish_link", nullptr},
-    {Page::kFinish, Kind::kCheck, 1023, L"@page_finish_need_restart", nullptr},
-    {Page::kFinish, Kind::kButton, CWizardDlg::kNext, L"@button_finish", nullptr},
-    {Page::kFinishFailed, Kind::kMarkup, 1001, L"@page_finish_description_error", nullptr},
-    {Page::kFinishFailed, Kind::kButton, CWizardDlg::kNext, L"@button_close", nullptr},
+    {Page::kStart, Kind::kMarkup, 1001, L"@page_start_description", false},
+    {Page::kStart, Kind::kMarkup, 1002, L"@page_start_language", false},
+    {Page::kStart, Kind::kList, 1012, L"language names", false},
+    {Page::kStart, Kind::kButton, CWizardDlg::kNext, L"@button_start", false},
+    {Page::kDownload, Kind::kMarkup, 1018, L"@page_progress_caption", false},
+    {Page::kDownload, Kind::kMarkup, 1001, L"@page_progress_description", false},
+    {Page::kDownload, Kind::kButton, CWizardDlg::kBack, L"@button_cancel", false},
+    {Page::kLicence, Kind::kMarkup, 1001, L"@page_eula_description", false},
+    {Page::kLicence, Kind::kButton, CWizardDlg::kNext, L"@button_accept", false},
+    {Page::kLicence, Kind::kButton, CWizardDlg::kBack, L"@button_decline", false},
+    {Page::kSettings, Kind::kMarkup, 1013, L"@page_settings_caption_a", false},
+    {Page::kSettings, Kind::kMarkup, 1014, L"@page_settings_caption_b", false},
+    {Page::kSettings, Kind::kMarkup, 1015, L"@page_settings_participation", false},
+    {Page::kSettings, Kind::kMarkup, 1016, L"@page_settings_detection", false},
+    {Page::kSettings, Kind::kMarkup, 1017, L"@page_settings_folder_template", false},
+    {Page::kSettings, Kind::kCheck, 1021, L"@page_settings_participation_check", false},
+    {Page::kSettings, Kind::kCheck, 1022, L"@page_settings_detection_check", false},
+    {Page::kSettings, Kind::kButton, CWizardDlg::kNext, L"@button_next", false},
+    {Page::kSettings, Kind::kButton, CWizardDlg::kBack, L"@button_back", false},
+    {Page::kInstall, Kind::kMarkup, 1018, L"@page_install_caption", false},
+    {Page::kInstall, Kind::kMarkup, 1001, L"@page_install_description", true},
+    {Page::kInstall, Kind::kMarkup, 1001, L"@page_install_description_abort", true},
+    {Page::kInstall, Kind::kButton, CWizardDlg::kBack, L"@button_cancel", false},
+    {Page::kFinish, Kind::kMarkup, 1001, L"@page_finish_description", false},
+    {Page::kFinish, Kind::kMarkup, 1002, L"@page_finish_link", false},
+    {Page::kFinish, Kind::kCheck, 1023, L"@page_finish_need_restart", false},
+    {Page::kFinish, Kind::kButton, CWizardDlg::kNext, L"@button_finish", false},
+    {Page::kFinishFailed, Kind::kMarkup, 1001, L"@page_finish_description_error", false},
+    {Page::kFinishFailed, Kind::kButton, CWizardDlg::kNext, L"@button_close", false},
 };
 
 RECT ScreenRect(HWND hwnd) {
@@ -194,20 +199,63 @@ class PageFit : public ::testing::Test {
         Fail(language, page, row.id, row.key, "control not shown");
         continue;
       }
-      Expect(row.kind == Kind::kCheck ? look::CheckFit(control) : look::MarkupFit(control), language, page, row.id,
-             row.key);
-      if (row.also) {
-        // The other text, in the form the page composes it, in the same
-        // control; then the shown one again.
+      if (row.kind == Kind::kList) {
+        ListFit(control, language, page, row);
+      } else if (row.kind == Kind::kCheck) {
+        Expect(look::CheckFit(control), language, page, row.id, row.key);
+      } else if (row.composed) {
+        // The text as the window composes it, in the same control; then the
+        // shown one again.
         auto* link = dynamic_cast<CStaticLink*>(CWnd::FromHandle(control));
         ASSERT_NE(link, nullptr);
         const std::wstring shown = link->GetMarkup();
-        ::SetWindowTextW(control, FormatText(look::TextOf(language, row.also), {look::kActionText, L"..."}).c_str());
-        Expect(look::MarkupFit(control), language, page, row.id, row.also);
+        ::SetWindowTextW(control, FormatText(look::TextOf(language, row.key), {look::kActionText, L"..."}).c_str());
+        Expect(look::MarkupFit(control), language, page, row.id, row.key);
         ::SetWindowTextW(control, shown.c_str());
+      } else {
+        Expect(look::MarkupFit(control), language, page, row.id, row.key);
       }
     }
+    // Every shown button is one the table measures.
+    for (int i = 0; i < CWizardDlg::kButtonCount; ++i) {
+      if (!w.Button(i).IsWindowVisible()) continue;
+      bool listed = false;
+      for (const SControlRow& row : kRows)
+        listed = listed || (row.page == page && row.kind == Kind::kButton && row.id == i);
+      ++checked_;
+      if (!listed) Fail(language, page, CWizardDlg::ButtonId(i), L"", "button shown that no row measures");
+    }
     Layout(language, page, w, pageWnd);
+  }
+
+  // The closed list shows the chosen name in its field, beside the drop
+  // button: each name, in the list's font, fits there.
+  void ListFit(HWND list, const std::wstring& language, Page page, const SControlRow& row) {
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof(info);
+    ++checked_;
+    if (!::GetComboBoxInfo(list, &info)) {
+      Fail(language, page, row.id, row.key, "no combo box information");
+      return;
+    }
+    HDC dc = ::GetDC(list);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(SYSTEM_FONT));
+    const int count = static_cast<int>(::SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      const int n = static_cast<int>(::SendMessageW(list, CB_GETLBTEXTLEN, i, 0));
+      std::wstring name(static_cast<size_t>(n) + 1, L'\0');
+      ::SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&name[0]));
+      name.resize(static_cast<size_t>(n));
+      RECT r = {0, 0, 0, 0};
+      ::DrawTextW(dc, name.c_str(), n, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+      // The field draws its text inset by a frame-wide margin each side.
+      SFit f = {{r.right + 2 * ::GetSystemMetrics(SM_CXEDGE), r.bottom},
+                {info.rcItem.right - info.rcItem.left, info.rcItem.bottom - info.rcItem.top}};
+      Expect(f, language, page, row.id, (L"language name " + name).c_str());
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(list, dc);
   }
 
   void Layout(const std::wstring& language, Page page, CInstallWizard& w, HWND pageWnd) {

@@ -47,6 +47,8 @@ inline const char* PageName(Page p) {
 constexpr const wchar_t* kDefaultFolder = L"C:\\Program Files\\Korvan\\Tessaro";
 // The longest time left the engine reports (the bridge's unit markers).
 constexpr const wchar_t* kLongTimeLeft = L"23 H, 59 M, 59 S";
+// A large package: four-digit megabytes.
+constexpr uint32_t kLargePackage = 4000u * 1048576u;
 // The action text of a long-named installer action.
 constexpr const wchar_t* kActionText = L"Registering modules and updating the configuration";
 
@@ -136,7 +138,9 @@ class CPageWalk {
     Then("download page", [this] {
       return Active(CInstallWizard::kProgress) && W().ProgressPage().Description().GetMarkup().find(L"12") != std::wstring::npos;
     }, [&, look] {
-      ::SendMessageW(W().m_hWnd, kEngineEventMessage, EVT_DOWNLOAD_TIME_LEFT, reinterpret_cast<LPARAM>(kLongTimeLeft));
+      // The page's text at its longest: a package of thousands of
+      // megabytes, nearly done, and a day's time left.
+      W().ProgressPage().UpdateDownload(kLargePackage, kLongTimeLeft, kLargePackage - kLargePackage / 4000);
       look(Page::kDownload, W());
       downloadSeen.Open();
     });
