@@ -108,7 +108,7 @@ TEST_F(PageKeys, EveryPageIsCompletedWithTabSpaceAndEnter) {
     table_.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
     const std::string language = look::Utf8(name);
     std::string missed;
-    bool restartChecked = false, restartLeftUnchecked = true;
+    bool restartChecked = false;
     auto look = [&](Page page, CInstallWizard& w) {
       if (page == Page::kFinish) restartChecked = w.FinishPage().RestartBox().GetCheck() == BST_CHECKED;
     };
@@ -125,8 +125,7 @@ TEST_F(PageKeys, EveryPageIsCompletedWithTabSpaceAndEnter) {
     EXPECT_EQ(static_cast<int>(done.settings.cloudParticipation), 0) << language;
     EXPECT_EQ(static_cast<int>(done.settings.detectUnwanted), 1) << language;
     EXPECT_TRUE(restartChecked) << language;
-    restartLeftUnchecked = walk.Restarts() == 0;
-    EXPECT_TRUE(restartLeftUnchecked) << language;
+    EXPECT_EQ(walk.Restarts(), 0) << language;
 
     missed.clear();
     const look::SWalkResult failed = walk.Failed(lcid, [](Page, CInstallWizard&) {}, keys);

@@ -101,7 +101,7 @@ class CPageWalk {
   // walk's.
   static constexpr const wchar_t* kProfileRoot = L"Software\\KorvanLookTest";
 
-  CPageWalk(const LanguageTable& table) : m_table(table) { m_app.SetRegistryKey(L"KorvanLookTest"); }
+  explicit CPageWalk(const LanguageTable& table) : m_table(table) { m_app.SetRegistryKey(L"KorvanLookTest"); }
   ~CPageWalk() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kProfileRoot); }
 
   // The full installation in the language of `lcid`.
