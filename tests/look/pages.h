@@ -141,26 +141,26 @@ class CPageWalk {
       // The page's text at its longest: a package of thousands of
       // megabytes, nearly done, and a day's time left.
       W().ProgressPage().UpdateDownload(kLargePackage, kLongTimeLeft, kLargePackage - kLargePackage / 4000);
-      look(Page::kDownload, W());
+      Shown(look, Page::kDownload, W());
       downloadSeen.Open();
     });
     Then("licence page", [this] {
       return Active(CInstallWizard::kEula) && W().EulaPage().Licence().GetWindowText().size() > 10;
-    }, [look, this] { look(Page::kLicence, W()); });
+    }, [look, this] { Shown(look, Page::kLicence, W()); });
     Steps(Page::kLicence, advance);
     Then("settings page", [this] {
       return Active(CInstallWizard::kSettings) && W().Button(CWizardDlg::kNext).IsWindowEnabled();
-    }, [look, this] { look(Page::kSettings, W()); });
+    }, [look, this] { Shown(look, Page::kSettings, W()); });
     Steps(Page::kSettings, advance);
     Then("installation page", [this] {
       return Active(CInstallWizard::kInstall) && W().InstallPage().Bar().GetPos() == 50;
     }, [&, look] {
-      look(Page::kInstall, W());
+      Shown(look, Page::kInstall, W());
       installSeen.Open();
     });
     Then("finish page", [this] {
       return Active(CInstallWizard::kFinish) && W().FinishPage().RestartBox().IsWindowVisible();
-    }, [look, this] { look(Page::kFinish, W()); });
+    }, [look, this] { Shown(look, Page::kFinish, W()); });
     Steps(Page::kFinish, advance);
     Run(script, out);
     // A gate left shut would keep the script waiting its full time.
@@ -185,13 +185,20 @@ class CPageWalk {
     Begin();
     WaitStart(lcid, [](Page, CInstallWizard&) {}, &ClickNext);
     Then("failed finish page", [this] { return Active(CInstallWizard::kFinish) && W().FinishPage().IsFailed(); },
-         [look, this] { look(Page::kFinishFailed, W()); });
+         [look, this] { Shown(look, Page::kFinishFailed, W()); });
     Steps(Page::kFinishFailed, advance);
     Run(script, out);
     return out;
   }
 
   void SetLicence(const std::wstring& path) { m_licence = path; }
+  // The page as the user sees it: painted first (a markup control lists its
+  // links, and so their accessible children, when it lays itself out for
+  // drawing), as the box tests' driver does.
+  void Shown(const Look& look, Page page, CInstallWizard& w) {
+    ::RedrawWindow(w.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    look(page, w);
+  }
   // Restarts of Windows asked for over the walks so far.
   int Restarts() const { return m_restart.requests; }
 
@@ -221,7 +228,7 @@ class CPageWalk {
     Then("start page ready", [this, lcid] {
       return Active(CInstallWizard::kStart) && W().IsReady() && W().CurrentLcid() == lcid &&
              W().Button(CWizardDlg::kNext).IsWindowEnabled();
-    }, [look, this] { look(Page::kStart, W()); });
+    }, [look, this] { Shown(look, Page::kStart, W()); });
     Steps(Page::kStart, advance);
   }
 
