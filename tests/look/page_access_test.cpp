@@ -1,0 +1,168 @@
+// The installer's pages for assistive technology and the keyboard, in every
+// language: on each page the frame's shown buttons and the page's check
+// boxes are named by their captions without the mnemonic marker (oleacc's
+// AccessibleObjectFromWindow and get_accName, as a screen reader asks), the
+// finish page's link by its own words, and no two of a page's buttons and
+// check boxes share a mnemonic.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/command.h"
+#include "gui/msaa.h"
+#include "lang/language_table.h"
+#include "tests/look/drive.h"
+#include "tests/look/keys.h"
+#include "tests/look/measure.h"
+#include "tests/look/pages.h"
+
+namespace {
+
+using look::Page;
+
+class NoBrowser : public CCommandProcessor {
+ public:
+  bool Execute(const wchar_t*, const wchar_t*) override { return true; }
+};
+
+std::wstring WithoutMarker(const std::wstring& caption) {
+  std::wstring out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == L'&' && i + 1 < caption.size()) ++i;
+    out += caption[i];
+  }
+  return out;
+}
+
+// The words of the first <A ...>...</A> of a markup text, tags left out.
+std::wstring FirstLinkWords(const std::wstring& markup) {
+  size_t at = 0;
+  for (;;) {
+    at = markup.find(L"<A", at);
+    if (at == std::wstring::npos) return std::wstring();
+    if (markup[at + 2] == L'>' || markup[at + 2] == L' ') break;
+    at += 2;
+  }
+  const size_t open = markup.find(L'>', at);
+  const size_t close = markup.find(L"</A>", open);
+  std::wstring out;
+  bool inTag = false;
+  for (size_t i = open + 1; i < close; ++i) {
+    if (markup[i] == L'<') inTag = true;
+    else if (markup[i] == L'>') inTag = false;
+    else if (!inTag) out += markup[i];
+  }
+  return out;
+}
+
+std::wstring AccName(HWND hwnd, long child) {
+  IAccessible* acc = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), kAccessibleIid,
+                                          reinterpret_cast<void**>(&acc))) || !acc)
+    return L"(no object)";
+  VARIANT v;
+  v.vt = VT_I4;
+  v.lVal = child;
+  BSTR name = nullptr;
+  const HRESULT hr = acc->get_accName(v, &name);
+  acc->Release();
+  if (FAILED(hr) || !name) return L"(no name)";
+  std::wstring out(name, ::SysStringLen(name));
+  ::SysFreeString(name);
+  return out;
+}
+
+// The check boxes each page shows.
+struct SCheckRow {
+  Page page;
+  int id;
+  const wchar_t* key;
+};
+const SCheckRow kChecks[] = {
+    {Page::kSettings, 1021, L"@page_settings_participation_check"},
+    {Page::kSettings, 1022, L"@page_settings_detection_check"},
+    {Page::kFinish, 1023, L"@page_finish_need_restart"},
+};
+
+class PageAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::CoInitialize(nullptr);
+    InsertResourceModule(::GetModuleHandleW(nullptr));
+    table_.Load();
+    SetLanguageTable(&table_);
+    SetCommandProcessor(&browser_);
+    licence_ = look::WriteLicence();
+  }
+  void TearDown() override {
+    ::DeleteFileW(licence_.c_str());
+    SetCommandProcessor(nullptr);
+    SetLanguageTable(nullptr);
+    ::CoUninitialize();
+  }
+
+  void Check(const std::wstring& language, Page page, CInstallWizard& w) {
+    const std::string where = look::Utf8(language) + ", " + look::PageName(page) + " page";
+    // Caption and control of every shown button and check box.
+    std::vector<std::pair<std::wstring, HWND>> captions;
+    for (int i = 0; i < CWizardDlg::kButtonCount; ++i) {
+      if (!w.Button(i).IsWindowVisible()) continue;
+      captions.emplace_back(look::WindowText(w.Button(i).m_hWnd), w.Button(i).m_hWnd);
+    }
+    for (const SCheckRow& row : kChecks) {
+      if (row.page != page) continue;
+      HWND box = ::GetDlgItem(w.GetActivePage()->m_hWnd, row.id);
+      ASSERT_TRUE(box && ::IsWindowVisible(box)) << where << ": check box " << row.id;
+      EXPECT_EQ(look::WindowText(box), look::TextOf(language, row.key)) << where << ": check box " << row.id;
+      captions.emplace_back(look::WindowText(box), box);
+    }
+    std::vector<wchar_t> letters;
+    for (const auto& c : captions) {
+      ++checked_;
+      EXPECT_EQ(AccName(c.second, CHILDID_SELF), WithoutMarker(c.first))
+          << where << ": control " << ::GetDlgCtrlID(c.second);
+      const wchar_t m = look::Mnemonic(c.first);
+      if (!m) continue;
+      const wchar_t upper = static_cast<wchar_t>(reinterpret_cast<uintptr_t>(
+          ::CharUpperW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(m)))));
+      for (wchar_t seen : letters)
+        EXPECT_NE(seen, upper) << where << ": mnemonic " << look::Utf8(std::wstring(1, m)) << " twice";
+      letters.push_back(upper);
+    }
+    if (page == Page::kFinish) {
+      HWND links = ::GetDlgItem(w.FinishPage().m_hWnd, 1002);
+      ++checked_;
+      EXPECT_EQ(AccName(links, 1), FirstLinkWords(look::TextOf(language, L"@page_finish_link"))) << where;
+    }
+  }
+
+  LanguageTable table_;
+  NoBrowser browser_;
+  std::wstring licence_;
+  int checked_ = 0;
+};
+
+TEST_F(PageAccess, ButtonsCheckBoxesAndLinksAreNamedByTheirCaptions) {
+  for (uint32_t i = 0; i < table_.LanguageCount(); ++i) {
+    std::wstring name;
+    uint32_t lcid = 0;
+    table_.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
+    std::vector<Page> seen;
+    auto look = [&](Page page, CInstallWizard& w) {
+      seen.push_back(page);
+      Check(name, page, w);
+    };
+    look::CPageWalk walk(table_);
+    walk.SetLicence(licence_);
+    EXPECT_EQ(walk.Complete(lcid, look, &look::ClickNext).stuck, "") << look::Utf8(name);
+    EXPECT_EQ(walk.Failed(lcid, look, &look::ClickNext).stuck, "") << look::Utf8(name);
+    EXPECT_EQ(seen.size(), 7u) << look::Utf8(name);
+  }
+  std::printf("%d checks\n", checked_);
+}
+
+}  // namespace
