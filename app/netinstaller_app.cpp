@@ -1,7 +1,6 @@
 #include "app/netinstaller_app.h"
 
 #include <commctrl.h>
-#include <ole2.h>
 
 #include <new>
 
@@ -91,8 +90,8 @@ BOOL CNetInstallerApp::InitInstance() {
   InsertResourceModule(m_hInstance);
   sys::late::Load(sys::late::riched32);
   // The settings page's folder browser (new dialog style) needs OLE on this
-  // thread.
-  const HRESULT ole = ::OleInitialize(nullptr);
+  // thread, and a screen reader's requests are answered through it.
+  const HRESULT ole = sys::late::OleInitialize(nullptr);
 
   LanguageTable table;
   SetLanguageTable(&table);
@@ -118,7 +117,7 @@ BOOL CNetInstallerApp::InitInstance() {
   SetGuiTheme(nullptr);
   SetCommandProcessor(nullptr);
   SetLanguageTable(nullptr);
-  if (SUCCEEDED(ole)) ::OleUninitialize();
+  if (SUCCEEDED(ole)) sys::late::OleUninitialize();
   m_exitCode = 0;
   return FALSE;
 }

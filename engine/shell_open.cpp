@@ -9,14 +9,15 @@
 
 #include "sys/com_ref.h"
 #include "sys/handle.h"
+#include "sys/latebind.h"
 
 namespace {
 
 // A BSTR it owns.
 class Bstr {
  public:
-  explicit Bstr(const wchar_t* text) : b_(::SysAllocString(text)) {}
-  ~Bstr() { ::SysFreeString(b_); }
+  explicit Bstr(const wchar_t* text) : b_(sys::late::SysAllocString(text)) {}
+  ~Bstr() { sys::late::SysFreeString(b_); }
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
   BSTR Get() const { return b_; }
@@ -28,9 +29,9 @@ class Bstr {
 // Keeps COM initialised on this thread for the scope, when it was not yet.
 class ComScope {
  public:
-  ComScope() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ComScope() : hr_(sys::late::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
   ~ComScope() {
-    if (SUCCEEDED(hr_)) ::CoUninitialize();
+    if (SUCCEEDED(hr_)) sys::late::CoUninitialize();
   }
   ComScope(const ComScope&) = delete;
   ComScope& operator=(const ComScope&) = delete;
@@ -58,15 +59,15 @@ bool OpenThroughUserShell(const std::wstring& address) {
   ComScope com;
   if (!com.Usable()) return false;
   sys::ComRef<IShellWindows> windows;
-  if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
+  if (FAILED(sys::late::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
                                 IID_IShellWindows, windows.ReceiveVoid())))
     return false;
   VARIANT desktop;
-  ::VariantInit(&desktop);
+  sys::late::VariantInit(&desktop);
   desktop.vt = VT_I4;
   desktop.lVal = CSIDL_DESKTOP;
   VARIANT empty;
-  ::VariantInit(&empty);
+  sys::late::VariantInit(&empty);
   long hwnd = 0;
   sys::ComRef<IDispatch> found;
   if (windows->FindWindowSW(&desktop, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
@@ -93,10 +94,10 @@ bool OpenThroughUserShell(const std::wstring& address) {
 
   Bstr file(address.c_str());
   VARIANT args, dir, verb, show;
-  ::VariantInit(&args);
-  ::VariantInit(&dir);
-  ::VariantInit(&verb);
-  ::VariantInit(&show);
+  sys::late::VariantInit(&args);
+  sys::late::VariantInit(&dir);
+  sys::late::VariantInit(&verb);
+  sys::late::VariantInit(&show);
   Bstr open(L"open");
   verb.vt = VT_BSTR;
   verb.bstrVal = open.Get();
@@ -112,5 +113,5 @@ bool OpenInThisProcess(const std::wstring& address) {
   info.lpVerb = L"open";
   info.lpFile = address.c_str();
   info.nShow = SW_SHOWNORMAL;
-  return ::ShellExecuteExW(&info) != FALSE;
+  return sys::late::ShellExecuteExW(&info) != FALSE;
 }

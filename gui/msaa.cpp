@@ -37,12 +37,12 @@ HRESULT ReturnText(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (text.empty()) return S_FALSE;
-  *out = ::SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+  *out = sys::late::SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 void SetI4(VARIANT* v, long value) {
-  ::VariantInit(v);
+  sys::late::VariantInit(v);
   v->vt = VT_I4;
   v->lVal = value;
 }
@@ -217,13 +217,13 @@ HRESULT CLinkAccessible::get_accFocus(VARIANT* child) {
     SetI4(child, focus);
     return S_OK;
   }
-  return standard_ ? standard_->get_accFocus(child) : (::VariantInit(child), S_FALSE);
+  return standard_ ? standard_->get_accFocus(child) : (sys::late::VariantInit(child), S_FALSE);
 }
 
 HRESULT CLinkAccessible::get_accSelection(VARIANT* children) {
   NI_CHECK_OWNER();
   if (!children) return E_POINTER;
-  ::VariantInit(children);
+  sys::late::VariantInit(children);
   return S_FALSE;
 }
 
@@ -259,7 +259,7 @@ HRESULT CLinkAccessible::accLocation(long* left, long* top, long* width, long* h
 HRESULT CLinkAccessible::accNavigate(long dir, VARIANT start, VARIANT* end) {
   NI_CHECK_OWNER();
   if (!end) return E_POINTER;
-  ::VariantInit(end);
+  sys::late::VariantInit(end);
   const long c = Child(start);
   if (c < 0) return standard_ ? standard_->accNavigate(dir, start, end) : E_INVALIDARG;
   const bool childDir = dir == NAVDIR_FIRSTCHILD || dir == NAVDIR_LASTCHILD;
@@ -273,7 +273,7 @@ HRESULT CLinkAccessible::accNavigate(long dir, VARIANT start, VARIANT* end) {
 HRESULT CLinkAccessible::accHitTest(long x, long y, VARIANT* child) {
   NI_CHECK_OWNER();
   if (!child) return E_POINTER;
-  ::VariantInit(child);
+  sys::late::VariantInit(child);
   const long id = owner_->AccHitTest(POINT{x, y});
   if (id < 0) return S_FALSE;
   SetI4(child, id);

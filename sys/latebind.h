@@ -24,6 +24,7 @@
 #include <msi.h>
 #include <msiquery.h>
 #include <objbase.h>
+#include <ole2.h>
 #include <wintrust.h>
 
 namespace sys {

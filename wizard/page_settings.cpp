@@ -112,7 +112,7 @@ void CPageSettings::BrowseFolder() {
   if (!chosen) return;
   wchar_t path[MAX_PATH] = {};
   const bool got = sys::late::SHGetPathFromIDListW(chosen, path) != FALSE;
-  ::CoTaskMemFree(chosen);
+  sys::late::CoTaskMemFree(chosen);
   if (!got) return;
   SetFolder(path);
 }

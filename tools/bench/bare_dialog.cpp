@@ -1,14 +1,57 @@
-// The start-up reference: a bare dialog built the way the installer is
-// (i686, static, stripped, GUI subsystem, common controls initialised), one
-// in-memory template with a caption, a text and a button. Time from process
-// start to its window shown is the floor the installer's start-up is
-// measured against (tools/bench/startup.py).
+// The references of tools/bench/startup.py, built the way the installer is
+// (i686, static, stripped, GUI subsystem, common controls initialised):
+//
+//   bare_dialog.exe        one in-memory dialog, captioned "Bare dialog", with
+//                          a text and a button: the start-up floor.
+//   bare_dialog.exe pages  "Bare pages": a frame with two child dialog pages
+//                          stacked in it (a few texts, a check box and an edit
+//                          each) and a Next button (id 12324) that hides one
+//                          page and shows the other, as a property sheet
+//                          switches pages: the page-switch floor.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
+
+constexpr WORD kNextId = 12324;
+constexpr WORD kButtonClass = 0x0080, kEditClass = 0x0081, kStaticClass = 0x0082;
+
+// A DLGTEMPLATE with its trailing arrays, then its items, each DWORD-aligned.
+struct Builder {
+  alignas(4) unsigned char bytes[4096] = {};
+  size_t at = 0;
+  void Align() { at = (at + 3) & ~size_t(3); }
+  void Word(WORD w) { std::memcpy(bytes + at, &w, 2); at += 2; }
+  void Text(const wchar_t* s) { do Word(static_cast<WORD>(*s)); while (*s++); }
+  template <class T> T* Put() { Align(); T* p = reinterpret_cast<T*>(bytes + at); at += sizeof(T); return p; }
+
+  DLGTEMPLATE* Dialog(DWORD style, short cx, short cy, const wchar_t* caption) {
+    DLGTEMPLATE* t = Put<DLGTEMPLATE>();
+    t->style = style | DS_SETFONT;
+    t->cx = cx;
+    t->cy = cy;
+    Word(0);  // menu
+    Word(0);  // class
+    Text(caption);
+    Word(8);
+    Text(L"MS Shell Dlg");
+    return t;
+  }
+  void Item(DLGTEMPLATE* t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls,
+            const wchar_t* text) {
+    DLGITEMTEMPLATE* item = Put<DLGITEMTEMPLATE>();
+    item->style = WS_CHILD | WS_VISIBLE | style;
+    item->x = x; item->y = y; item->cx = cx; item->cy = cy; item->id = id;
+    Word(0xFFFF);
+    Word(cls);
+    Text(text);
+    Word(0);  // no creation data
+    ++t->cdit;
+  }
+};
 
 INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
@@ -18,43 +61,85 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   return msg == WM_INITDIALOG;
 }
 
-// A DLGTEMPLATE with its trailing arrays, then two items, each DWORD-aligned.
-struct Builder {
-  alignas(4) unsigned char bytes[1024] = {};
-  size_t at = 0;
-  void Align() { at = (at + 3) & ~size_t(3); }
-  void Word(WORD w) { std::memcpy(bytes + at, &w, 2); at += 2; }
-  void Text(const wchar_t* s) { do Word(static_cast<WORD>(*s)); while (*s++); }
-  template <class T> T* Put() { Align(); T* p = reinterpret_cast<T*>(bytes + at); at += sizeof(T); return p; }
+int BareDialog(HINSTANCE instance) {
+  Builder b;
+  DLGTEMPLATE* t = b.Dialog(DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 310, 160,
+                            L"Bare dialog");
+  b.Item(t, SS_LEFT, 10, 10, 290, 40, 100, kStaticClass, L"The start-up reference of the benchmark.");
+  b.Item(t, WS_TABSTOP | BS_DEFPUSHBUTTON, 250, 140, 50, 14, IDOK, kButtonClass, L"OK");
+  return static_cast<int>(::DialogBoxIndirectParamW(instance, t, nullptr, Proc, 0));
+}
+
+// ---- the pages ----------------------------------------------------------
+
+struct SPages {
+  HWND page[2] = {};
+  int active = 0;
 };
+
+INT_PTR CALLBACK PageProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+HWND CreatePage(HINSTANCE instance, HWND frame, int n) {
+  Builder b;
+  DLGTEMPLATE* t = b.Dialog(WS_CHILD | DS_CONTROL, 310, 130, L"");
+  b.Item(t, SS_LEFT, 10, 10, 290, 24, 200, kStaticClass,
+         n == 0 ? L"The first page of the page-switch reference: texts, a check box and an edit."
+                : L"The second page of the page-switch reference, with controls of its own.");
+  b.Item(t, SS_LEFT, 10, 40, 290, 24, 201, kStaticClass,
+         L"A property sheet hides the page it leaves and shows the next; nothing else.");
+  b.Item(t, WS_TABSTOP | BS_AUTOCHECKBOX, 10, 70, 200, 12, 202, kButtonClass,
+         n == 0 ? L"A check box of the first page" : L"A check box of the second page");
+  b.Item(t, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 10, 90, 200, 14, 203, kEditClass,
+         n == 0 ? L"C:\\Program Files\\First" : L"C:\\Program Files\\Second");
+  HWND page = ::CreateDialogIndirectParamW(instance, t, frame, PageProc, 0);
+  ::SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return page;
+}
+
+INT_PTR CALLBACK FrameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* pages = reinterpret_cast<SPages*>(::GetWindowLongPtrW(dlg, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      pages = reinterpret_cast<SPages*>(lp);
+      ::SetWindowLongPtrW(dlg, DWLP_USER, lp);
+      const HINSTANCE instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(dlg, GWLP_HINSTANCE));
+      for (int i = 0; i < 2; ++i) pages->page[i] = CreatePage(instance, dlg, i);
+      ::ShowWindow(pages->page[0], SW_SHOW);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == kNextId && HIWORD(wp) == BN_CLICKED && pages) {
+        ::ShowWindow(pages->page[pages->active], SW_HIDE);
+        pages->active = 1 - pages->active;
+        ::SetWindowPos(pages->page[pages->active], nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+int BarePages(HINSTANCE instance) {
+  Builder b;
+  DLGTEMPLATE* t = b.Dialog(DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 310, 160,
+                            L"Bare pages");
+  b.Item(t, WS_TABSTOP | BS_DEFPUSHBUTTON, 250, 140, 50, 14, kNextId, kButtonClass, L"&Next >");
+  SPages pages;
+  return static_cast<int>(
+      ::DialogBoxIndirectParamW(instance, t, nullptr, FrameProc, reinterpret_cast<LPARAM>(&pages)));
+}
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command, int) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), 0xFF};
   ::InitCommonControlsEx(&icc);
-  Builder b;
-  DLGTEMPLATE* t = b.Put<DLGTEMPLATE>();
-  t->style = DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-  t->cdit = 2;
-  t->cx = 310;
-  t->cy = 160;
-  b.Word(0);  // menu
-  b.Word(0);  // class
-  b.Text(L"Bare dialog");
-  b.Word(8);
-  b.Text(L"MS Shell Dlg");
-  DLGITEMTEMPLATE* text = b.Put<DLGITEMTEMPLATE>();
-  text->style = WS_CHILD | WS_VISIBLE | SS_LEFT;
-  text->x = 10; text->y = 10; text->cx = 290; text->cy = 40; text->id = 100;
-  b.Word(0xFFFF); b.Word(0x0082);  // static
-  b.Text(L"The start-up reference of the benchmark.");
-  b.Word(0);
-  DLGITEMTEMPLATE* ok = b.Put<DLGITEMTEMPLATE>();
-  ok->style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
-  ok->x = 250; ok->y = 140; ok->cx = 50; ok->cy = 14; ok->id = IDOK;
-  b.Word(0xFFFF); b.Word(0x0080);  // button
-  b.Text(L"OK");
-  b.Word(0);
-  return static_cast<int>(::DialogBoxIndirectParamW(instance, t, nullptr, Proc, 0));
+  if (command && std::wcscmp(command, L"pages") == 0) return BarePages(instance);
+  return BareDialog(instance);
 }
