@@ -29,9 +29,20 @@ case "$triple" in
   *) echo "unknown triple $triple" >&2; exit 2 ;;
 esac
 # Small and in sections: the installer links the decoder only, and the linker
-# drops every function the decoder does not reach.
+# drops every function the decoder does not reach. Without unwind tables: on
+# PE the linker keeps each object's whole .eh_frame, and its entries hold on
+# to every function of the object, so with them --gc-sections dropped almost
+# nothing (the writer and deflate stayed in the exe). libpng is C and leaves
+# by longjmp; no C++ exception passes through it.
+# Read only: the installer never writes a PNG, and the writer's archive
+# members would pull zlib's deflate into the exe. The options live here, in
+# the recipe, so a change to them builds libpng anew.
+cat >read-only.dfa <<'DFA'
+option WRITE off
+DFA
 cmake -S "$srcdir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections" \
+  -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables" \
+  -DDFA_XTRA="$PWD/read-only.dfa" \
   -DCMAKE_CROSSCOMPILING_EMULATOR= -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON \
   -DCMAKE_INSTALL_PREFIX="$prefix" >build.log 2>&1 || { cat build.log >&2; exit 1; }
