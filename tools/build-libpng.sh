@@ -37,8 +37,11 @@ esac
 # Read only: the installer never writes a PNG, and the writer's archive
 # members would pull zlib's deflate into the exe. The options live here, in
 # the recipe, so a change to them builds libpng anew.
+# Without stdio: the decoder reads from memory and reports through its own
+# error functions, and libpng's default messages would pull mingw's printf.
 cat >read-only.dfa <<'DFA'
 option WRITE off
+option STDIO off
 DFA
 cmake -S "$srcdir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables" \
