@@ -39,9 +39,40 @@ esac
 # the recipe, so a change to them builds libpng anew.
 # Without stdio: the decoder reads from memory and reports through its own
 # error functions, and libpng's default messages would pull mingw's printf.
+# Nor the transforms and chunks nobody here asks for: chunk handlers and
+# transforms are reached through libpng's own dispatch, so the linker keeps
+# every one that is built. Chunks left out are skipped as unknown ancillary
+# chunks (a downloaded banner may carry them). What the simplified reader
+# needs (gamma, background, colour spaces) stays: the smoke test uses it.
 cat >read-only.dfa <<'DFA'
 option WRITE off
 option STDIO off
+option PROGRESSIVE_READ off
+option MNG_FEATURES off
+option READ_QUANTIZE off
+option READ_INVERT off
+option READ_PACKSWAP off
+option READ_SHIFT off
+option READ_INVERT_ALPHA off
+option READ_USER_TRANSFORM off
+option SIMPLIFIED_READ_AFIRST off
+option READ_SWAP_ALPHA off
+option READ_eXIf off
+option READ_hIST off
+option READ_iCCP off
+option READ_iTXt off
+option READ_oFFs off
+option READ_pCAL off
+option READ_pHYs off
+option READ_sCAL off
+option READ_sPLT off
+option READ_tEXt off
+option READ_tIME off
+option READ_zTXt off
+option READ_TEXT off
+option TEXT off
+option READ_USER_CHUNKS off
+option USER_LIMITS on
 DFA
 cmake -S "$srcdir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables" \
