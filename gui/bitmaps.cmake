@@ -13,9 +13,11 @@ target_link_libraries(ni_gui PUBLIC ni_png ni_wcl ni_sys gdi32 user32)
 # ---- artwork ---------------------------------------------------------------
 # Every image is an SVG under app/art/, rendered at its exact size into
 # ${CMAKE_BINARY_DIR}/app/res/, where app/res/images.rc picks it up. The
-# renderer stores opaque pictures without alpha; png_rgba.py gives every one
-# an alpha channel so all of them decode to 32-bit bitmaps for AlphaBlend.
+# renderer stores opaque pictures without alpha; tools/png_pack.py stores
+# each one losslessly in the smallest form that still decodes to a 32-bit
+# bitmap for AlphaBlend (RGBA, or a palette with tRNS), deflated by zopfli.
 find_program(NI_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(NI_ZOPFLI zopfli REQUIRED)
 find_program(NI_ICOTOOL icotool REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(_art ${CMAKE_SOURCE_DIR}/app/art)
@@ -58,20 +60,28 @@ foreach(entry ${_images})
   list(GET parts 3 h)
   add_custom_command(OUTPUT ${_res}/${png}
     COMMAND ${NI_RSVG_CONVERT} -w ${w} -h ${h} -o ${_res}/raw_${png} ${_art}/${svg}.svg
-    COMMAND ${Python3_EXECUTABLE} ${_art}/png_rgba.py ${_res}/raw_${png} ${_res}/${png}
-    DEPENDS ${_art}/${svg}.svg ${_art}/png_rgba.py
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/png_pack.py ${NI_ZOPFLI} ${_res}/raw_${png}
+            ${_res}/${png}
+    DEPENDS ${_art}/${svg}.svg ${CMAKE_SOURCE_DIR}/tools/png_pack.py
     COMMENT "Rendering ${png}" VERBATIM)
   list(APPEND _outputs ${_res}/${png})
 endforeach()
 
 # The application icon in the sizes Windows asks for; 256 is stored as PNG.
 set(_icon_pngs "")
-foreach(s 16 24 32 48 256)
+foreach(s 16 24 32 48)
   add_custom_command(OUTPUT ${_res}/icon_${s}.png
     COMMAND ${NI_RSVG_CONVERT} -w ${s} -h ${s} -o ${_res}/icon_${s}.png ${_art}/icon.svg
     DEPENDS ${_art}/icon.svg VERBATIM)
   list(APPEND _icon_pngs ${_res}/icon_${s}.png)
 endforeach()
+# The 256 picture stays PNG inside the icon: packed like the images.
+add_custom_command(OUTPUT ${_res}/icon_256.png
+  COMMAND ${NI_RSVG_CONVERT} -w 256 -h 256 -o ${_res}/raw_icon_256.png ${_art}/icon.svg
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/png_pack.py ${NI_ZOPFLI} ${_res}/raw_icon_256.png
+          ${_res}/icon_256.png
+  DEPENDS ${_art}/icon.svg ${CMAKE_SOURCE_DIR}/tools/png_pack.py VERBATIM)
+list(APPEND _icon_pngs ${_res}/icon_256.png)
 add_custom_command(OUTPUT ${_res}/app.ico
   COMMAND ${NI_ICOTOOL} -c -o ${_res}/app.ico ${_res}/icon_16.png ${_res}/icon_24.png
           ${_res}/icon_32.png ${_res}/icon_48.png -r ${_res}/icon_256.png

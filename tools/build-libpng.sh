@@ -29,9 +29,54 @@ case "$triple" in
   *) echo "unknown triple $triple" >&2; exit 2 ;;
 esac
 # Small and in sections: the installer links the decoder only, and the linker
-# drops every function the decoder does not reach.
+# drops every function the decoder does not reach. Without unwind tables: on
+# PE the linker keeps each object's whole .eh_frame, and its entries hold on
+# to every function of the object, so with them --gc-sections dropped almost
+# nothing (the writer and deflate stayed in the exe). libpng is C and leaves
+# by longjmp; no C++ exception passes through it.
+# Read only: the installer never writes a PNG, and the writer's archive
+# members would pull zlib's deflate into the exe. The options live here, in
+# the recipe, so a change to them builds libpng anew.
+# Without stdio: the decoder reads from memory and reports through its own
+# error functions, and libpng's default messages would pull mingw's printf.
+# Nor the transforms and chunks nobody here asks for: chunk handlers and
+# transforms are reached through libpng's own dispatch, so the linker keeps
+# every one that is built. Chunks left out are skipped as unknown ancillary
+# chunks (a downloaded banner may carry them). What the simplified reader
+# needs (gamma, background, colour spaces) stays: the smoke test uses it.
+cat >read-only.dfa <<'DFA'
+option WRITE off
+option STDIO off
+option PROGRESSIVE_READ off
+option MNG_FEATURES off
+option READ_QUANTIZE off
+option READ_INVERT off
+option READ_PACKSWAP off
+option READ_SHIFT off
+option READ_INVERT_ALPHA off
+option READ_USER_TRANSFORM off
+option SIMPLIFIED_READ_AFIRST off
+option READ_SWAP_ALPHA off
+option READ_eXIf off
+option READ_hIST off
+option READ_iCCP off
+option READ_iTXt off
+option READ_oFFs off
+option READ_pCAL off
+option READ_pHYs off
+option READ_sCAL off
+option READ_sPLT off
+option READ_tEXt off
+option READ_tIME off
+option READ_zTXt off
+option READ_TEXT off
+option TEXT off
+option READ_USER_CHUNKS off
+option USER_LIMITS on
+DFA
 cmake -S "$srcdir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections" \
+  -DCMAKE_C_FLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables" \
+  -DDFA_XTRA="$PWD/read-only.dfa" \
   -DCMAKE_CROSSCOMPILING_EMULATOR= -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON \
   -DCMAKE_INSTALL_PREFIX="$prefix" >build.log 2>&1 || { cat build.log >&2; exit 1; }

@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 need=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
       wine wine64 wine32:i386 xvfb x11-apps xdotool imagemagick
       msitools wixl gcab osslsigncode winbind squid apache2-utils
-      librsvg2-bin icoutils python3-pil python3-fonttools fonts-wine fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-thai-tlwg
+      librsvg2-bin icoutils zopfli python3-pil python3-fonttools fonts-wine fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-thai-tlwg
       cmake ninja-build libgtest-dev clang libclang-rt-14-dev dpkg-dev)
 
 missing=()

@@ -18,6 +18,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "lang/packed_document.h"
 #endif
 
 namespace {
@@ -181,12 +183,11 @@ struct Document {
 
 std::string ReadDocumentBytes() {
 #ifdef _WIN32
-  HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(LanguageTable::kResourceId), L"XML");
-  if (!info) return std::string();
-  HGLOBAL data = LoadResource(module, info);
-  const char* p = data ? static_cast<const char*>(LockResource(data)) : nullptr;
-  return p ? std::string(p, SizeofResource(module, info)) : std::string();
+  // The resource holds the document deflated.
+  std::string out;
+  int cause = -1;
+  EXPECT_EQ(ReadLanguageDocument(&out, &cause), LANGDOC_OK) << "zlib cause " << cause;
+  return out;
 #else
   const char* dir = std::getenv("NI_BUILD_DIR");
   std::string path = std::string(dir ? dir : ".") + "/app/res/lang.xml";

@@ -6,7 +6,8 @@ The shipped installer as the build leaves it:
   - it carries an Authenticode signature that osslsigncode verifies against
     the certificate the build signed with, and the digest in the signature
     is the digest of the file (nothing changed it after signing);
-  - its size, printed beside the 1 MiB target (a figure, not a pass mark).
+  - its size, printed beside the 1 MiB target, with every resource inside:
+    more than 1 MiB fails, so the size cannot creep back.
 """
 import os
 import re
@@ -49,7 +50,9 @@ def main():
 
     size = os.path.getsize(exe)
     print(f"size: {size} bytes ({size / 1048576:.2f} MiB); target <= {TARGET} bytes (1.00 MiB): "
-          f"{'within' if size <= TARGET else 'over by %d bytes' % (size - TARGET)}")
+          f"{'within by %d bytes' % (TARGET - size) if size <= TARGET else 'over by %d bytes' % (size - TARGET)}")
+    if size > TARGET:
+        failures.append(f"size: {size} bytes, more than the {TARGET} bytes allowed")
 
     for f in failures:
         print("FAIL", f)
