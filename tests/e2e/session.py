@@ -6,7 +6,16 @@ template (with its hooks: test CAs, trusted publisher), the vendor service
 (tests/servers/vendor_service.py) and any other peers, the installer, and
 the driver (driver/ui_driver.cpp) that acts on the installer's windows the
 way a user's input reaches them. Every wait is bounded.
+
+Sessions that run at the same time never share anything: a session's name
+is held under a lock for its whole life (its work folder and prefix are
+named after it), its display listens only on the abstract socket of the
+network namespace it runs in (a display number another namespace also
+chose cannot be reached from here, and no socket file of another display
+is replaced), and the driver takes only windows of the installer the
+session started.
 """
+import fcntl
 import json
 import os
 import select
@@ -66,6 +75,7 @@ class Session:
         self.display = display
         self.own_display = display is None
         self.env = None
+        self.lock = None
 
     # ---------------------------------------------------------------- set-up
     def __enter__(self):
@@ -80,8 +90,22 @@ class Session:
         self.close()
         return False
 
+    def _claim(self):
+        """Holds the session's name until close: a second live session of the
+        same name in this build tree would take over its prefix and folders."""
+        folder = os.path.join(self.build, "e2e")
+        os.makedirs(folder, exist_ok=True)
+        self.lock = open(os.path.join(folder, f"{self.name}.lock"), "w")
+        try:
+            fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            self.lock.close()
+            self.lock = None
+            raise Failure(f"session {self.name!r} is in use by another run in {self.build}")
+
     def _setup(self):
         if not self.attach:
+            self._claim()
             shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.logdir, exist_ok=True)
         env = dict(os.environ)
@@ -128,8 +152,15 @@ class Session:
 
     def _start_xvfb(self):
         r, w = os.pipe()
+        # -displayfd: the server takes the first number free in this network
+        # namespace. Numbers are not unique across namespaces (two namespaces
+        # were both given :0, measured), so the server listens on neither TCP
+        # nor the socket file in /tmp/.X11-unix that every namespace sees:
+        # only on the namespace's own abstract socket, where the X clients
+        # (Wine, import, xsetroot) look first.
         p = subprocess.Popen(["timeout", "600", "Xvfb", "-displayfd", str(w), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp"], pass_fds=(w,),
+                              "1280x1024x24", "-nolisten", "tcp", "-nolisten", "unix"],
+                             pass_fds=(w,),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              start_new_session=True)
         os.close(w)
@@ -219,6 +250,10 @@ class Session:
         line = self._read_driver(60)
         if line != "READY":
             raise Failure(f"driver did not start: {line!r}")
+        # The driver acts only on windows of the copy started here.
+        windows_path = "C:\\" + os.path.relpath(local, self.drive_c()).replace("/", "\\")
+        if self.ask(f"owner {windows_path}") != "ok":
+            raise Failure("the driver did not take the installer's path")
 
     def _read_driver(self, seconds):
         r, _, _ = select.select([self.driver.stdout], [], [], seconds)
@@ -365,3 +400,6 @@ class Session:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not self.attach and os.environ.get("NI_E2E_KEEP") != "1":
             shutil.rmtree(self.prefix, ignore_errors=True)
+        if self.lock:
+            self.lock.close()
+            self.lock = None
