@@ -34,6 +34,14 @@ POLICY = r"HKLM\SOFTWARE\Policies\Korvan\NetInstaller"
 PROFILE = r"HKCU\Software\Korvan\Korvan Tessaro"
 
 
+# The installer's exit codes other than 0 (app/netinstaller_app.h).
+EXIT_WORDS = {
+    1: " (start-up stopped before the window)",
+    3: " (its window could not be created: no display driver?)",
+    4: " (a quit message ended its window's loop)",
+}
+
+
 class Failure(Exception):
     pass
 
@@ -95,13 +103,18 @@ class Session:
         same name in this build tree would take over its prefix and folders."""
         folder = os.path.join(self.build, "e2e")
         os.makedirs(folder, exist_ok=True)
-        self.lock = open(os.path.join(folder, f"{self.name}.lock"), "w")
+        path = os.path.join(folder, f"{self.name}.lock")
+        lock = open(path, "w")
         try:
-            fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            # The holder removes the file before it lets go: a lock taken on
+            # a file that is no longer the one at the path holds nothing.
+            if os.fstat(lock.fileno()).st_ino != os.stat(path).st_ino:
+                raise OSError("lock file replaced")
         except OSError:
-            self.lock.close()
-            self.lock = None
+            lock.close()
             raise Failure(f"session {self.name!r} is in use by another run in {self.build}")
+        self.lock = lock
 
     def _setup(self):
         if not self.attach:
@@ -273,7 +286,8 @@ class Session:
     def wait_wizard(self, caption, ms=60000):
         a = self.ask(f"wait {ms} {caption}", ms / 1000 + 30)
         if not a.startswith("ok"):
-            state = "running" if self.installer.poll() is None else f"ended with {self.installer.poll()}"
+            code = self.installer.poll()
+            state = "running" if code is None else f"ended with {code}{EXIT_WORDS.get(code, '')}"
             raise Failure(f"no window captioned {caption!r}: {a}; the installer {state}; "
                           f"windows: {self.ask('list')}")
         return a
@@ -401,5 +415,9 @@ class Session:
         if not self.attach and os.environ.get("NI_E2E_KEEP") != "1":
             shutil.rmtree(self.prefix, ignore_errors=True)
         if self.lock:
+            try:
+                os.unlink(self.lock.name)
+            except OSError:
+                pass
             self.lock.close()
             self.lock = None
