@@ -205,9 +205,11 @@ bool CPageStart::OnWizardNext() {
 int CPageStart::MascotLeft(const RECT& client) {
   const int width = m_picture.GetWidth();
   const int anchored = client.right - width;
-  if (!m_inkMeasured) {
-    m_inkMeasured = true;
-    m_hasInk = InkColumns(m_picture.GetHandle(), kInk, &m_inkLeft, &m_inkRight);
+  // Measured once per picture (a picture decoded later, or another one,
+  // is measured again).
+  if (m_inkOf != m_picture.GetHandle()) {
+    m_inkOf = m_picture.GetHandle();
+    m_hasInk = InkColumns(m_inkOf, kInk, &m_inkLeft, &m_inkRight);
   }
   if (!m_hasInk) return anchored;
   int textsRight = client.left;

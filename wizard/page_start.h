@@ -62,7 +62,7 @@ class CPageStart : public CWizardPage {
   int32_t m_languageError = 0;
   bool m_enlarged = false;
   bool m_commitPending = false;
-  bool m_inkMeasured = false;
+  HBITMAP m_inkOf = nullptr;  // borrowed: the picture the ink was measured in
   bool m_hasInk = false;
   int m_inkLeft = 0, m_inkRight = 0;  // the owl's columns within the picture
 };

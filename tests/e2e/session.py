@@ -286,11 +286,14 @@ class Session:
     def wait_wizard(self, caption, ms=60000):
         a = self.ask(f"wait {ms} {caption}", ms / 1000 + 30)
         if not a.startswith("ok"):
-            code = self.installer.poll()
-            state = "running" if code is None else f"ended with {code}{EXIT_WORDS.get(code, '')}"
-            raise Failure(f"no window captioned {caption!r}: {a}; the installer {state}; "
-                          f"windows: {self.ask('list')}")
+            raise Failure(f"no window captioned {caption!r}: {a}; {self.installer_state()}")
         return a
+
+    def installer_state(self):
+        """What became of the installer, for a failure's report."""
+        code = self.installer.poll() if self.installer else None
+        state = "running" if code is None else f"ended with {code}{EXIT_WORDS.get(code, '')}"
+        return f"the installer {state}; windows: {self.ask('list')}"
 
     def page(self):
         return self.ask("page").split(" ", 1)[1]
@@ -388,7 +391,7 @@ class Session:
     def screenshot(self, path, scope="W"):
         r = self.rect(scope)
         if not r:
-            raise Failure(f"no window to photograph for {path}")
+            raise Failure(f"no window to photograph for {path}; {self.installer_state()}")
         x, y, w, h = r
         subprocess.run(["timeout", "30", "import", "-display", self.display, "-window", "root",
                         "-crop", f"{w}x{h}+{x}+{y}", "+repage", path], check=True,
