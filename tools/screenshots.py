@@ -9,10 +9,11 @@ language (NI_FULL_FONTS), its own Xvfb and vendor service (127.0.0.168-179),
 and installs the signed test package; everything is bounded and stopped.
 
 Runs that overlap cannot mix: every run enters a network namespace of its
-own (the vendor services' addresses and the displays' sockets are the run's
-alone), names its sessions after its process id (their prefixes and folders
-are its own), and the driver takes only windows of the installer its session
-started. --pages start stops each session after the start page.
+own (the vendor services' addresses and the displays' abstract sockets are
+the run's alone) with its own /tmp/.X11-unix, names its sessions after its
+process id (their prefixes and folders are its own), shoots only while its
+display carries its session's mark, and the driver takes only windows of
+the installer its session started. --pages start stops each session after the start page.
 """
 import argparse
 import concurrent.futures
@@ -34,13 +35,18 @@ NAMESPACE_MARK = "NI_SHOTS_NAMESPACE"
 
 
 def own_namespace():
-    """Runs this script again in a new network namespace with its loopback up
-    (root: a plain one; otherwise inside a user namespace) and returns its
-    exit code; None when this process already is that run."""
+    """Runs this script again in new network and mount namespaces (root:
+    plain ones; otherwise inside a user namespace) with the loopback up and
+    a /tmp/.X11-unix of its own, and returns its exit code; None when this
+    process already is that run. The private socket folder: an X client that
+    misses its display's abstract socket falls back to the socket file of
+    the same number, and in the shared folder that can be anyone's display."""
     if os.environ.get(NAMESPACE_MARK) == str(os.getpid()):
         return None
-    unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
-    script = 'ip link set lo up && export %s=$$ && exec "$@"' % NAMESPACE_MARK
+    unshare = ["unshare", "-n", "-m"] if os.geteuid() == 0 else ["unshare", "-r", "-n", "-m"]
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    script = ('mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && ip link set lo up && '
+              'export %s=$$ && exec "$@"' % NAMESPACE_MARK)
     argv = [*unshare, "sh", "-c", script, "sh", sys.executable, os.path.abspath(__file__),
             *sys.argv[1:]]
     try:

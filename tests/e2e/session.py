@@ -12,8 +12,9 @@ is held under a lock for its whole life (its work folder and prefix are
 named after it), its display listens only on the abstract socket of the
 network namespace it runs in (a display number another namespace also
 chose cannot be reached from here, and no socket file of another display
-is replaced), and the driver takes only windows of the installer the
-session started.
+is replaced), a screenshot is taken only while the display answering is the
+one carrying the session's mark, and the driver takes only windows of the
+installer the session started.
 """
 import fcntl
 import json
@@ -84,6 +85,7 @@ class Session:
         self.own_display = display is None
         self.env = None
         self.lock = None
+        self.mark = None
 
     # ---------------------------------------------------------------- set-up
     def __enter__(self):
@@ -172,7 +174,9 @@ class Session:
         # only on the namespace's own abstract socket, where the X clients
         # (Wine, import, xsetroot) look first.
         p = subprocess.Popen(["timeout", "600", "Xvfb", "-displayfd", str(w), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp", "-nolisten", "unix"],
+                              "1280x1024x24", "-nolisten", "tcp", "-nolisten", "unix",
+                              # no reset when the last client goes: the mark stays
+                              "-noreset"],
                              pass_fds=(w,),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              start_new_session=True)
@@ -186,6 +190,25 @@ class Session:
         self.display = ":" + num
         subprocess.run(["timeout", "10", "xsetroot", "-display", self.display, "-solid", "#3a4a5c"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The display's own mark: a client that cannot reach the abstract
+        # socket goes on to the socket file of the same number, which may be
+        # another namespace's display (seen: a shot of another run's window
+        # at another resolution). Every shot checks the mark first and after.
+        self.mark = f"{self.name}:{os.getpid()}"
+        subprocess.run(["timeout", "10", "xprop", "-display", self.display, "-root", "-f",
+                        "NI_SESSION", "8s", "-set", "NI_SESSION", self.mark],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not self._display_is_own():
+            raise Failure(f"Xvfb {self.display} does not carry this session's mark")
+
+    def _display_is_own(self):
+        """True when the server that answers on the session's display is the
+        session's own Xvfb (always for a display the session was given)."""
+        if not self.own_display:
+            return True
+        r = subprocess.run(["timeout", "10", "xprop", "-display", self.display, "-root", "NI_SESSION"],
+                           capture_output=True, text=True)
+        return r.returncode == 0 and f'"{self.mark}"' in r.stdout
 
     def reg_add(self, key, value, kind, data, view=None):
         argv = ["timeout", "60", "wine", "reg", "add", key, "/v", value, "/t", kind, "/d", data, "/f"]
@@ -393,9 +416,14 @@ class Session:
         if not r:
             raise Failure(f"no window to photograph for {path}; {self.installer_state()}")
         x, y, w, h = r
+        if not self._display_is_own():
+            raise Failure(f"{self.display} is not this session's display before {path}")
         subprocess.run(["timeout", "30", "import", "-display", self.display, "-window", "root",
                         "-crop", f"{w}x{h}+{x}+{y}", "+repage", path], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not self._display_is_own():
+            os.unlink(path)
+            raise Failure(f"{self.display} is not this session's display after {path}")
         return path
 
     # -------------------------------------------------------------- closing
