@@ -86,6 +86,7 @@ class Session:
         self.env = None
         self.lock = None
         self.mark = None
+        self.xvfb = None
 
     # ---------------------------------------------------------------- set-up
     def __enter__(self):
@@ -182,6 +183,7 @@ class Session:
                              start_new_session=True)
         os.close(w)
         self.procs.append(p)
+        self.xvfb = p
         ready, _, _ = select.select([r], [], [], 20)
         num = os.read(r, 32).decode().strip() if ready else ""
         os.close(r)
@@ -206,6 +208,10 @@ class Session:
         session's own Xvfb (always for a display the session was given)."""
         if not self.own_display:
             return True
+        # A server that died after naming its number (seen with the disk
+        # full: no keymap, fatal error) leaves its clients to the fallback.
+        if self.xvfb is None or self.xvfb.poll() is not None:
+            return False
         r = subprocess.run(["timeout", "10", "xprop", "-display", self.display, "-root", "NI_SESSION"],
                            capture_output=True, text=True)
         return r.returncode == 0 and f'"{self.mark}"' in r.stdout
