@@ -197,11 +197,17 @@ class Session:
         # another namespace's display (seen: a shot of another run's window
         # at another resolution). Every shot checks the mark first and after.
         self.mark = f"{self.name}:{os.getpid()}"
-        subprocess.run(["timeout", "10", "xprop", "-display", self.display, "-root", "-f",
-                        "NI_SESSION", "8s", "-set", "NI_SESSION", self.mark],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while True:
+            subprocess.run(["timeout", "10", "xprop", "-display", self.display, "-root", "-f",
+                            "NI_SESSION", "8s", "-set", "NI_SESSION", self.mark],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._display_is_own() or p.poll() is not None or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
         if not self._display_is_own():
-            raise Failure(f"Xvfb {self.display} does not carry this session's mark")
+            state = "running" if p.poll() is None else f"ended with {p.poll()}"
+            raise Failure(f"Xvfb {self.display} does not carry this session's mark (Xvfb {state})")
 
     def _display_is_own(self):
         """True when the server that answers on the session's display is the
