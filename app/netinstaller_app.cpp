@@ -110,14 +110,36 @@ BOOL CNetInstallerApp::InitInstance() {
     m_pMainWnd = &wizard;
     // Without a worker the window stays on its start page until closed.
     sys::UniqueHandle worker = StartWorker(&wizard);
-    wizard.DoModal();
+    const INT_PTR closed = wizard.DoModal();
+    const DWORD error = ::GetLastError();
     if (worker) ::WaitForSingleObject(worker.Get(), INFINITE);
     m_pMainWnd = nullptr;
+    SetWindowOutcome(closed, error);
   }
   SetGuiTheme(nullptr);
   SetCommandProcessor(nullptr);
   SetLanguageTable(nullptr);
   if (SUCCEEDED(ole)) sys::late::OleUninitialize();
-  m_exitCode = 0;
   return FALSE;
+}
+
+void CNetInstallerApp::SetWindowOutcome(INT_PTR closed, DWORD error) {
+  // Every way of closing the window ends the dialog with a result; -1 is the
+  // frame's "never ran or never closed". Seen under Wine: without a display
+  // driver (no X server, or the desktop process failing to start on a loaded
+  // machine) the window cannot be created and the process used to end with
+  // 0, as if the user had finished.
+  m_exitCause = 0;
+  if (closed != -1) {
+    m_exitCode = 0;
+    return;
+  }
+  MSG quit;
+  if (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+    m_exitCode = kExitQuit;
+    m_exitCause = static_cast<DWORD>(quit.wParam);
+  } else {
+    m_exitCode = kExitNoWindow;
+    m_exitCause = error;
+  }
 }

@@ -18,9 +18,19 @@ class CNetInstallerApp : public CWinApp {
   // Runs the whole installer; false always (the process ends when it returns).
   BOOL InitInstance() override;
 
-  // The exit code the process ends with: the engine's result as the window
-  // saw it, or 1 when start-up failed before the window ran.
+  // The exit code the process ends with: 0 once the installer window ran and
+  // was closed, otherwise one of the codes below. An end without the window
+  // is never 0: a user (or a script) must not take it for a finished run.
   int ExitCode() const { return m_exitCode; }
+  // Beside the code: the system's error when the window could not be made,
+  // the quit message's code when one ended the window's loop.
+  DWORD ExitCause() const { return m_exitCause; }
+
+  enum : int {
+    kExitBeforeWindow = 1,   // start-up stopped before the window (too old a Windows)
+    kExitNoWindow = 3,       // the window could not be created (or went away unclosed)
+    kExitQuit = 4,           // a quit message ended the window's loop
+  };
 
   // Only test builds replace the restart (never a real one from a test).
   void SetSystemRestart(ISystemRestart* restart) { m_restart = restart; }
@@ -29,7 +39,11 @@ class CNetInstallerApp : public CWinApp {
   CSimpleCommandProcessoer m_commands;
   CSimpleGuiTheme m_theme;
   ISystemRestart* m_restart = nullptr;  // borrowed; null: the system's
-  int m_exitCode = 1;
+  // From the window's modal run: its result and the system's last error.
+  void SetWindowOutcome(INT_PTR closed, DWORD error);
+
+  int m_exitCode = kExitBeforeWindow;
+  DWORD m_exitCause = 0;
 };
 
 // Windows 2000 or later: major version 6 or more, or 5 with any minor.

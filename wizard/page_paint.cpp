@@ -20,6 +20,29 @@ void DrawImageBottomRight(HDC dc, HBITMAP image, const RECT& area) {
   DrawAlphaImage(dc, image, area.right - bm.bmWidth, area.bottom - bm.bmHeight);
 }
 
+bool InkColumns(HBITMAP image, int below, int* first, int* last) {
+  DIBSECTION dib{};
+  if (!image || ::GetObjectW(image, sizeof(dib), &dib) != sizeof(dib) || !dib.dsBm.bmBits ||
+      dib.dsBm.bmBitsPixel != 32)
+    return false;
+  const BITMAP& bm = dib.dsBm;
+  int lo = bm.bmWidth, hi = -1;
+  for (int y = 0; y < bm.bmHeight; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(bm.bmBits) + static_cast<size_t>(y) * bm.bmWidthBytes;
+    for (int x = 0; x < bm.bmWidth; ++x) {
+      const BYTE* px = row + 4 * x;  // B, G, R, A
+      const int darkest = px[0] < px[1] ? (px[0] < px[2] ? px[0] : px[2]) : (px[1] < px[2] ? px[1] : px[2]);
+      if (darkest >= below) continue;
+      if (x < lo) lo = x;
+      if (x > hi) hi = x;
+    }
+  }
+  if (hi < 0) return false;
+  *first = lo;
+  *last = hi;
+  return true;
+}
+
 void FillColor(HDC dc, const RECT& r, COLORREF color) {
   CBrush brush(color);
   ::FillRect(dc, &r, brush);

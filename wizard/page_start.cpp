@@ -1,5 +1,7 @@
 #include "wizard/page_start.h"
 
+#include <algorithm>
+
 #include "app/res/images.h"
 #include "gui/conflictbox.h"
 #include "gui/dpi.h"
@@ -20,6 +22,13 @@ constexpr INT_PTR kNothingFound = 6;
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kLabelLink = RGB(84, 150, 212);
 const COLORREF kRule = RGB(228, 234, 244);
+// The mascot's artwork is opaque: the owl stands on a pale background that
+// fills the whole picture. Anchored in the corner, at 96 DPI its left wing lay
+// under the description's white box (cut off straight) and the rule ran into
+// it. The picture moves right (its spare background past the page's edge)
+// until the owl, its pixels darker than kInk, keeps CPageStart::kMascotGap
+// from the texts and the list, as long as the whole owl stays on the page.
+constexpr int kInk = 128;
 
 }  // namespace
 
@@ -194,10 +203,29 @@ bool CPageStart::OnWizardNext() {
   return true;
 }
 
+int CPageStart::MascotLeft(const RECT& client) {
+  const int width = m_picture.GetWidth();
+  const int anchored = client.right - width;
+  // Measured once per picture (a picture decoded later, or another one,
+  // is measured again).
+  if (m_inkOf != m_picture.GetHandle()) {
+    m_inkOf = m_picture.GetHandle();
+    m_hasInk = InkColumns(m_inkOf, kInk, &m_inkLeft, &m_inkRight);
+  }
+  if (!m_hasInk) return anchored;
+  int textsRight = client.left;
+  for (HWND h : {m_description.m_hWnd, m_label.m_hWnd, m_list.m_hWnd})
+    if (h) textsRight = std::max(textsRight, static_cast<int>(ChildRect(h).right));
+  const int clear = textsRight + kMascotGap - m_inkLeft;
+  const int lastWhole = client.right - 1 - m_inkRight;
+  return std::max(anchored, std::min(clear, lastWhole));
+}
+
 BOOL CPageStart::OnEraseBkgnd(HDC dc) {
   const RECT client = GetClientRect();
   FillColor(dc, client, kWhite);
-  DrawImageBottomRight(dc, m_picture.GetHandle(), client);
+  if (HBITMAP picture = m_picture.GetHandle())
+    DrawAlphaImage(dc, picture, MascotLeft(client), client.bottom - m_picture.GetHeight());
   if (m_label.m_hWnd && m_description.m_hWnd) {
     const RECT label = ChildRect(m_label.m_hWnd);
     const RECT description = ChildRect(m_description.m_hWnd);

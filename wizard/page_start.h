@@ -28,6 +28,9 @@ class CPageStart : public CWizardPage {
   INT_PTR CheckConflicts();
   void OnLanguageSelected();
 
+  // Pixels the mascot keeps from the texts and the list.
+  static constexpr int kMascotGap = 10;
+
   CComboBox& Languages() { return m_list; }
   int32_t LanguageError() const { return m_languageError; }
   bool IsCommitPending() const { return m_commitPending; }
@@ -44,6 +47,8 @@ class CPageStart : public CWizardPage {
 
  private:
   void CommitSelection();
+  // Where the mascot's picture starts: clear of the texts and the list.
+  int MascotLeft(const RECT& client);
 
   CInstallWizard& m_owner;
   CSharedBitmap m_picture;
@@ -57,4 +62,7 @@ class CPageStart : public CWizardPage {
   int32_t m_languageError = 0;
   bool m_enlarged = false;
   bool m_commitPending = false;
+  HBITMAP m_inkOf = nullptr;  // borrowed: the picture the ink was measured in
+  bool m_hasInk = false;
+  int m_inkLeft = 0, m_inkRight = 0;  // the owl's columns within the picture
 };

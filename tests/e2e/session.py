@@ -6,7 +6,17 @@ template (with its hooks: test CAs, trusted publisher), the vendor service
 (tests/servers/vendor_service.py) and any other peers, the installer, and
 the driver (driver/ui_driver.cpp) that acts on the installer's windows the
 way a user's input reaches them. Every wait is bounded.
+
+Sessions that run at the same time never share anything: a session's name
+is held under a lock for its whole life (its work folder and prefix are
+named after it), its display listens only on the abstract socket of the
+network namespace it runs in (a display number another namespace also
+chose cannot be reached from here, and no socket file of another display
+is replaced), a screenshot is taken only while the display answering is the
+one carrying the session's mark, and the driver takes only windows of the
+installer the session started.
 """
+import fcntl
 import json
 import os
 import select
@@ -23,6 +33,14 @@ import peer_common  # noqa: E402
 
 POLICY = r"HKLM\SOFTWARE\Policies\Korvan\NetInstaller"
 PROFILE = r"HKCU\Software\Korvan\Korvan Tessaro"
+
+
+# The installer's exit codes other than 0 (app/netinstaller_app.h).
+EXIT_WORDS = {
+    1: " (start-up stopped before the window)",
+    3: " (its window could not be created: no display driver?)",
+    4: " (a quit message ended its window's loop)",
+}
 
 
 class Failure(Exception):
@@ -58,6 +76,9 @@ class Session:
         self.display = display
         self.own_display = display is None
         self.env = None
+        self.lock = None
+        self.mark = None
+        self.xvfb = None
 
     # ---------------------------------------------------------------- set-up
     def __enter__(self):
@@ -72,8 +93,27 @@ class Session:
         self.close()
         return False
 
+    def _claim(self):
+        """Holds the session's name until close: a second live session of the
+        same name in this build tree would take over its prefix and folders."""
+        folder = os.path.join(self.build, "e2e")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, f"{self.name}.lock")
+        lock = open(path, "w")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            # The holder removes the file before it lets go: a lock taken on
+            # a file that is no longer the one at the path holds nothing.
+            if os.fstat(lock.fileno()).st_ino != os.stat(path).st_ino:
+                raise OSError("lock file replaced")
+        except OSError:
+            lock.close()
+            raise Failure(f"session {self.name!r} is in use by another run in {self.build}")
+        self.lock = lock
+
     def _setup(self):
         if not self.attach:
+            self._claim()
             shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.logdir, exist_ok=True)
         env = dict(os.environ)
@@ -120,12 +160,22 @@ class Session:
 
     def _start_xvfb(self):
         r, w = os.pipe()
+        # -displayfd: the server takes the first number free in this network
+        # namespace. Numbers are not unique across namespaces (two namespaces
+        # were both given :0, measured), so the server listens on neither TCP
+        # nor the socket file in /tmp/.X11-unix that every namespace sees:
+        # only on the namespace's own abstract socket, where the X clients
+        # (Wine, import, xsetroot) look first.
         p = subprocess.Popen(["timeout", "600", "Xvfb", "-displayfd", str(w), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp"], pass_fds=(w,),
+                              "1280x1024x24", "-nolisten", "tcp", "-nolisten", "unix",
+                              # no reset when the last client goes: the mark stays
+                              "-noreset"],
+                             pass_fds=(w,),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              start_new_session=True)
         os.close(w)
         self.procs.append(p)
+        self.xvfb = p
         ready, _, _ = select.select([r], [], [], 20)
         num = os.read(r, 32).decode().strip() if ready else ""
         os.close(r)
@@ -134,6 +184,35 @@ class Session:
         self.display = ":" + num
         subprocess.run(["timeout", "10", "xsetroot", "-display", self.display, "-solid", "#3a4a5c"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The display's own mark: a client that cannot reach the abstract
+        # socket goes on to the socket file of the same number, which may be
+        # another namespace's display (seen: a shot of another run's window
+        # at another resolution). Every shot checks the mark first and after.
+        self.mark = f"{self.name}:{os.getpid()}"
+        deadline = time.monotonic() + 10
+        while True:
+            subprocess.run(["timeout", "10", "xprop", "-display", self.display, "-root", "-f",
+                            "NI_SESSION", "8s", "-set", "NI_SESSION", self.mark],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._display_is_own() or p.poll() is not None or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
+        if not self._display_is_own():
+            state = "running" if p.poll() is None else f"ended with {p.poll()}"
+            raise Failure(f"Xvfb {self.display} does not carry this session's mark (Xvfb {state})")
+
+    def _display_is_own(self):
+        """True when the server that answers on the session's display is the
+        session's own Xvfb (always for a display the session was given)."""
+        if not self.own_display:
+            return True
+        # A server that died after naming its number (seen with the disk
+        # full: no keymap, fatal error) leaves its clients to the fallback.
+        if self.xvfb is None or self.xvfb.poll() is not None:
+            return False
+        r = subprocess.run(["timeout", "10", "xprop", "-display", self.display, "-root", "NI_SESSION"],
+                           capture_output=True, text=True)
+        return r.returncode == 0 and f'"{self.mark}"' in r.stdout
 
     def reg_add(self, key, value, kind, data, view=None):
         argv = ["timeout", "60", "wine", "reg", "add", key, "/v", value, "/t", kind, "/d", data, "/f"]
@@ -211,6 +290,10 @@ class Session:
         line = self._read_driver(60)
         if line != "READY":
             raise Failure(f"driver did not start: {line!r}")
+        # The driver acts only on windows of the copy started here.
+        windows_path = "C:\\" + os.path.relpath(local, self.drive_c()).replace("/", "\\")
+        if self.ask(f"owner {windows_path}") != "ok":
+            raise Failure("the driver did not take the installer's path")
 
     def _read_driver(self, seconds):
         r, _, _ = select.select([self.driver.stdout], [], [], seconds)
@@ -230,10 +313,14 @@ class Session:
     def wait_wizard(self, caption, ms=60000):
         a = self.ask(f"wait {ms} {caption}", ms / 1000 + 30)
         if not a.startswith("ok"):
-            state = "running" if self.installer.poll() is None else f"ended with {self.installer.poll()}"
-            raise Failure(f"no window captioned {caption!r}: {a}; the installer {state}; "
-                          f"windows: {self.ask('list')}")
+            raise Failure(f"no window captioned {caption!r}: {a}; {self.installer_state()}")
         return a
+
+    def installer_state(self):
+        """What became of the installer, for a failure's report."""
+        code = self.installer.poll() if self.installer else None
+        state = "running" if code is None else f"ended with {code}{EXIT_WORDS.get(code, '')}"
+        return f"the installer {state}; windows: {self.ask('list')}"
 
     def page(self):
         return self.ask("page").split(" ", 1)[1]
@@ -331,11 +418,16 @@ class Session:
     def screenshot(self, path, scope="W"):
         r = self.rect(scope)
         if not r:
-            raise Failure(f"no window to photograph for {path}")
+            raise Failure(f"no window to photograph for {path}; {self.installer_state()}")
         x, y, w, h = r
+        if not self._display_is_own():
+            raise Failure(f"{self.display} is not this session's display before {path}")
         subprocess.run(["timeout", "30", "import", "-display", self.display, "-window", "root",
                         "-crop", f"{w}x{h}+{x}+{y}", "+repage", path], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not self._display_is_own():
+            os.unlink(path)
+            raise Failure(f"{self.display} is not this session's display after {path}")
         return path
 
     # -------------------------------------------------------------- closing
@@ -357,3 +449,10 @@ class Session:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not self.attach and os.environ.get("NI_E2E_KEEP") != "1":
             shutil.rmtree(self.prefix, ignore_errors=True)
+        if self.lock:
+            try:
+                os.unlink(self.lock.name)
+            except OSError:
+                pass
+            self.lock.close()
+            self.lock = None

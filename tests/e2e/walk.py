@@ -20,7 +20,9 @@ def _enabled(s, cid):
     return st["visible"] == "1" and st["enabled"] == "1"
 
 
-def walk(s, out, tag, language=None, log=print, settle=0.8, before_finish=None):
+def walk(s, out, tag, language=None, log=print, settle=0.8, before_finish=None, last=None):
+    """last="start": ends after the start page's shot (the installer is left
+    for the session to stop)."""
     os.makedirs(out, exist_ok=True)
     shots = {}
 
@@ -47,6 +49,8 @@ def walk(s, out, tag, language=None, log=print, settle=0.8, before_finish=None):
         time.sleep(1.0)
         s.wait_until("Install enabled", lambda: _enabled(s, NEXT), 60)
     shoot(1, "start")
+    if last == "start":
+        return shots
     s.press("W", NEXT)
 
     # Download page, then the licence once the package is checked.

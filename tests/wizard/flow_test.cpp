@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -34,6 +37,7 @@
 #include "wizard/format_text.h"
 #include "wizard/install_wizard.h"
 #include "wizard/page_finish.h"
+#include "wizard/page_paint.h"
 
 namespace {
 
@@ -227,6 +231,46 @@ void Repaint(HWND hwnd) {
   ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// The page's pixels as 32-bit rows (top-down), read through a client DC.
+std::vector<uint32_t> PagePixels(HWND page, int* width, int* height) {
+  RECT client{};
+  ::GetClientRect(page, &client);
+  *width = client.right;
+  *height = client.bottom;
+  std::vector<uint32_t> pixels(static_cast<size_t>(*width) * *height);
+  CClientDC dc(page);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = *width;
+  bmi.bmiHeader.biHeight = -*height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = ::CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib) return {};
+  HDC mem = ::CreateCompatibleDC(dc);
+  HGDIOBJ old = ::SelectObject(mem, dib);
+  ::BitBlt(mem, 0, 0, *width, *height, dc, 0, 0, SRCCOPY);
+  ::GdiFlush();
+  std::memcpy(pixels.data(), bits, pixels.size() * 4);
+  ::SelectObject(mem, old);
+  ::DeleteDC(mem);
+  ::DeleteObject(dib);
+  return pixels;
+}
+
+// The darkest channel of each column below 128 somewhere in x0..x1 (the
+// mascot's drawing, not its pale background or the rule).
+bool InkIn(const std::vector<uint32_t>& px, int width, int height, int x0, int x1) {
+  for (int y = 0; y < height; ++y)
+    for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+      const uint32_t c = px[static_cast<size_t>(y) * width + x];
+      const int b = c & 0xFF, g = (c >> 8) & 0xFF, r = (c >> 16) & 0xFF;
+      if (std::min({b, g, r}) < 128) return true;
+    }
+  return false;
+}
+
 // A file the build made for the tests (NI_BUILD_DIR is the Unix path of the
 // build tree; Wine shows the Unix root as drive Z:).
 std::wstring BuildFile(const wchar_t* name) {
@@ -300,6 +344,22 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(big.right - big.left, 192);
     EXPECT_EQ(big.bottom - big.top, 47);
     SaveShot(W().m_hWnd, L"1-start");
+    // The mascot stands clear of the texts, the list and the rule (which ends
+    // at the description's right edge), and whole on the page.
+    {
+      CPageStart& start = W().StartPage();
+      Repaint(start.m_hWnd);
+      int right = 0;
+      for (int id : {1001, 1002, 1012})
+        right = std::max(right, static_cast<int>(ChildRect(::GetDlgItem(start.m_hWnd, id)).right));
+      int width = 0, height = 0;
+      const std::vector<uint32_t> px = PagePixels(start.m_hWnd, &width, &height);
+      ASSERT_FALSE(px.empty());
+      EXPECT_FALSE(InkIn(px, width, height, right, right + CPageStart::kMascotGap))
+          << "mascot within " << CPageStart::kMascotGap << " px of the texts ending at " << right;
+      EXPECT_TRUE(InkIn(px, width, height, right + CPageStart::kMascotGap, width - 1)) << "no mascot";
+      EXPECT_FALSE(InkIn(px, width, height, width - 1, width)) << "mascot cut at the page's edge";
+    }
     // The logo opens the home page through the command processor.
     const RECT logo = W().LogoRect();
     W().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(logo.left + 3, logo.top + 3));
@@ -1085,3 +1145,56 @@ TEST_F(WizardFlow, HeaderButtonsFontsAndPicturesFollowTheScreenResolution) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The columns of an artwork's drawing (what the start page keeps clear of its
+// texts), in 32-bit DIB sections made here.
+TEST(PagePaint, InkColumnsFindTheDrawingNotItsBackground) {
+  struct Dot {
+    int x, y;
+    uint32_t color;  // 0xAARRGGBB
+  };
+  struct Row {
+    const char* name;
+    std::vector<Dot> dots;  // on a pale background (0xFFF5F9FB)
+    bool found;
+    int first, last;
+  };
+  const Row rows[] = {
+      {"only the pale background", {}, false, 0, 0},
+      {"one dark pixel", {{5, 2, 0xFF12436A}}, true, 5, 5},
+      {"outline on two rows", {{3, 1, 0xFF12436A}, {7, 4, 0xFF000000}}, true, 3, 7},
+      {"a channel at the threshold is background", {{4, 0, 0xFF808080}}, false, 0, 0},
+      {"one dark channel is enough", {{9, 3, 0xFFFFFF7F}}, true, 9, 9},
+  };
+  for (const Row& row : rows) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = 10;
+    bmi.bmiHeader.biHeight = 5;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    auto* px = static_cast<uint32_t*>(bits);
+    std::fill(px, px + 50, 0xFFF5F9FBu);
+    for (const Dot& d : row.dots) px[d.y * 10 + d.x] = d.color;
+    int first = -1, last = -1;
+    EXPECT_EQ(InkColumns(dib, 128, &first, &last), row.found) << row.name;
+    if (row.found) {
+      EXPECT_EQ(first, row.first) << row.name;
+      EXPECT_EQ(last, row.last) << row.name;
+    } else {
+      EXPECT_EQ(first, -1) << row.name << ": untouched when nothing is found";
+    }
+    ::DeleteObject(dib);
+  }
+  int first = -1, last = -1;
+  EXPECT_FALSE(InkColumns(nullptr, 128, &first, &last));
+  // A device-dependent bitmap has no bits to read.
+  HBITMAP ddb = ::CreateBitmap(4, 4, 1, 32, nullptr);
+  EXPECT_FALSE(InkColumns(ddb, 128, &first, &last));
+  ::DeleteObject(ddb);
+  EXPECT_EQ(first, -1);
+}

@@ -2,7 +2,10 @@
 // a user's input reaches them. Runs under Wine in the installer's prefix and
 // reads one command per line on stdin, answering one line on stdout:
 //
+//   owner <path>            from now on, wait takes only windows of a process
+//                           run from this exe (a Windows path) -> "ok"
 //   wait <ms> <caption>     a visible top-level window with this caption
+//                           (of the owner's process, when one is set)
 //                           -> "ok <hwnd> <pid>" | "timeout"
 //   box <ms>                another visible top-level window of the same
 //                           process (message box, conflict box, proxy dialog)
@@ -45,6 +48,10 @@ namespace {
 HWND g_wizard = nullptr;
 HWND g_box = nullptr;
 wchar_t g_markPath[MAX_PATH];
+// The installer's exe: a window of the caption asked for that another
+// process shows (another run's installer, a copy started by hand) is not
+// the one this driver was started to act on.
+std::wstring g_owner;
 
 // The end-session watcher: a hidden top-level window on its own thread that
 // notes the system's end-session broadcast (a restart or shut-down asked for
@@ -135,10 +142,24 @@ struct FindTop {
   HWND found = nullptr;
 };
 
+// Whether the window's process was run from the owner exe (always, when no
+// owner is set).
+bool OfOwner(HWND hwnd) {
+  if (g_owner.empty()) return true;
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return false;
+  wchar_t path[MAX_PATH * 2] = {};
+  const DWORD n = ::GetModuleFileNameExW(process, nullptr, path, MAX_PATH * 2);
+  ::CloseHandle(process);
+  return n > 0 && ::lstrcmpiW(path, g_owner.c_str()) == 0;
+}
+
 BOOL CALLBACK FindByCaption(HWND hwnd, LPARAM lp) {
   auto* f = reinterpret_cast<FindTop*>(lp);
   if (!::IsWindowVisible(hwnd)) return TRUE;
-  if (WindowText(hwnd) == f->caption) {
+  if (WindowText(hwnd) == f->caption && OfOwner(hwnd)) {
     f->found = hwnd;
     return FALSE;
   }
@@ -289,6 +310,12 @@ std::string Handle(const std::string& line) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "ok %p %lu", static_cast<void*>(g_wizard), pid);
     return buf;
+  }
+  if (cmd == "owner") {
+    std::vector<std::string> a = Split(line, 2);
+    if (a.size() < 2 || a[1].empty()) return "error usage";
+    g_owner = Widen(a[1]);
+    return "ok";
   }
   if (cmd == "box") {
     std::vector<std::string> a = Split(line, 3);
