@@ -42,9 +42,28 @@ void ReportActionData(CNetInstaller*, IEventHandler* handler, const wchar_t* tex
   handler->OnActionData(item.c_str());
 }
 
+// The numbered fields of a progress message, "1: <n> 2: <n> 3: <n> 4: <n>":
+// how many were read from the start, as the scanf pattern of that shape
+// counts them (the scanf family alone would add ~13 KB to the executable).
+int ReadProgressFields(const wchar_t* text, int f[4]) {
+  const wchar_t* p = text;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0)
+      while (*p == L' ' || (*p >= L'\t' && *p <= L'\r')) ++p;
+    if (p[0] != static_cast<wchar_t>(L'1' + i) || p[1] != L':') return i;
+    p += 2;
+    wchar_t* end = nullptr;
+    const long v = wcstol(p, &end, 10);
+    if (end == p) return i;
+    f[i] = static_cast<int>(v);
+    p = end;
+  }
+  return 4;
+}
+
 void ReportProgress(CNetInstaller* engine, IEventHandler* handler, const wchar_t* text) {
   int f[4] = {0, 0, 0, 0};
-  if (swscanf(text, L"1: %d 2: %d 3: %d 4: %d", &f[0], &f[1], &f[2], &f[3]) < 2) return;
+  if (ReadProgressFields(text, f) < 2) return;
   uint32_t& perActionData = engine->TicksPerActionData();
   const uint32_t f2 = static_cast<uint32_t>(f[1]);
   if (f[0] == 0) {  // reset: the total of the next phase

@@ -36,8 +36,12 @@ std::wstring BoxLinkTarget(const CStaticLink& text, int clicked, BoxLinks which)
 }
 
 bool OpenBoxLink(const std::wstring& language, const std::wstring& target) {
-  int n = -1;
-  if (std::swscanf(target.c_str(), L"@link_%d", &n) != 1 || n < 0 || n > 8) return false;
+  const wchar_t kPrefix[] = L"@link_";
+  if (target.compare(0, 6, kPrefix) != 0) return false;
+  const wchar_t* digits = target.c_str() + 6;
+  wchar_t* end = nullptr;
+  const long n = std::wcstol(digits, &end, 10);
+  if (end == digits || n < 0 || n > 8) return false;
   const std::wstring address = BoxText(language, target.c_str());
   RunCommand(L"gui.webpage.show", address.c_str());
   return true;

@@ -69,9 +69,11 @@ int LinkNumberOfTag(const std::wstring& tag) {
   const std::wstring value = tag.substr(start, end - start);
   const std::wstring prefix = L"@link_";
   if (value.compare(0, prefix.size(), prefix) != 0) return -1;
-  int n = -1;
-  if (std::swscanf(value.c_str() + prefix.size(), L"%d", &n) != 1) return -1;
-  return n >= 0 && n <= CPageFinish::kLinkCount ? n : -1;
+  const wchar_t* digits = value.c_str() + prefix.size();
+  wchar_t* last = nullptr;
+  const long n = std::wcstol(digits, &last, 10);
+  if (last == digits) return -1;
+  return n >= 0 && n <= CPageFinish::kLinkCount ? static_cast<int>(n) : -1;
 }
 
 CPageFinish::CPageFinish(CInstallWizard& wizard)
