@@ -15,63 +15,16 @@
 #include "gui/conflictbox.h"
 #include "gui/msaa.h"
 #include "lang/language_table.h"
+#include "tests/look/access_names.h"
 #include "tests/look/drive.h"
 #include "tests/support/boxes.h"
 
 namespace {
 
-class NoBrowser : public CCommandProcessor {
- public:
-  bool Execute(const wchar_t*, const wchar_t*) override { return true; }
-};
-
-std::wstring WithoutMarker(const std::wstring& caption) {
-  std::wstring out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == L'&' && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return out;
-}
-
-// The words of the first <A ...>...</A> of a markup text, tags left out.
-std::wstring FirstLinkWords(const std::wstring& markup) {
-  size_t at = 0;
-  for (;;) {
-    at = markup.find(L"<A", at);
-    if (at == std::wstring::npos) return std::wstring();
-    if (markup[at + 2] == L'>' || markup[at + 2] == L' ') break;
-    at += 2;
-  }
-  const size_t open = markup.find(L'>', at);
-  const size_t close = markup.find(L"</A>", open);
-  std::wstring out;
-  bool inTag = false;
-  for (size_t i = open + 1; i < close; ++i) {
-    if (markup[i] == L'<') inTag = true;
-    else if (markup[i] == L'>') inTag = false;
-    else if (!inTag) out += markup[i];
-  }
-  return out;
-}
-
-// The accessible name of `child` of the window's client object.
-std::wstring AccName(HWND hwnd, long child) {
-  IAccessible* acc = nullptr;
-  if (FAILED(::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), kAccessibleIid,
-                                          reinterpret_cast<void**>(&acc))) || !acc)
-    return L"(no object)";
-  VARIANT v;
-  v.vt = VT_I4;
-  v.lVal = child;
-  BSTR name = nullptr;
-  const HRESULT hr = acc->get_accName(v, &name);
-  acc->Release();
-  if (FAILED(hr) || !name) return L"(no name)";
-  std::wstring out(name, ::SysStringLen(name));
-  ::SysFreeString(name);
-  return out;
-}
+using look::AccName;
+using look::FirstLinkWords;
+using look::NoBrowser;
+using look::WithoutMarker;
 
 class Access : public support::BoxFixture<NoBrowser> {
  protected:
@@ -116,7 +69,9 @@ TEST_F(Access, AlertBoxButtonAndLinkInEveryLanguage) {
     EXPECT_FALSE(look::WatchdogFired());
     EXPECT_EQ(ok, WithoutMarker(look::TextOf(language, L"@button_ok"))) << look::Utf8(language);
     const std::wstring words = FirstLinkWords(message);
-    if (!words.empty()) EXPECT_EQ(link, words) << look::Utf8(language);
+    if (!words.empty()) {
+      EXPECT_EQ(link, words) << look::Utf8(language);
+    }
   }
 }
 

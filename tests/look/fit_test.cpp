@@ -49,24 +49,7 @@ HWND FindRule(HWND box) {
   return nullptr;
 }
 
-// Whether the dialogs' face has a glyph for every letter of `text`.
-bool FaceShows(const std::wstring& text) {
-  HDC dc = ::GetDC(nullptr);
-  LOGFONTW lf = {};
-  lf.lfHeight = -11;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  wcscpy(lf.lfFaceName, L"MS Shell Dlg");
-  HFONT font = ::CreateFontIndirectW(&lf);
-  HGDIOBJ old = ::SelectObject(dc, font);
-  std::vector<WORD> glyphs(text.size());
-  ::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-  ::SelectObject(dc, old);
-  ::DeleteObject(font);
-  ::ReleaseDC(nullptr, dc);
-  for (WORD g : glyphs)
-    if (g == 0xFFFF) return false;
-  return true;
-}
+using look::FaceShows;
 
 RECT ScreenRect(HWND hwnd) {
   RECT r = {};

@@ -6,10 +6,12 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "gui/installerlink.h"
+#include "wcl/gdi.h"
 
 namespace look {
 
@@ -44,14 +46,12 @@ inline SFit CaptionFit(HWND control, int reserveX, int reserveY) {
   ::GetClientRect(control, &client);
   SFit f = {{0, 0}, {client.right, client.bottom}};
   const std::wstring text = WindowText(control);
-  HDC dc = ::GetDC(control);
+  CClientDC dc(control);
   if (!dc) return f;
-  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
-  HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(SYSTEM_FONT));
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));  // borrowed
+  CSelectObject selected(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(SYSTEM_FONT));
   RECT r = {0, 0, 0, 0};
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(control, dc);
   f.need = {r.right + reserveX, r.bottom + reserveY};
   return f;
 }
@@ -73,6 +73,23 @@ inline bool InsideClient(HWND inner, HWND outer) {
   ::GetClientRect(outer, &c);
   ::MapWindowPoints(outer, nullptr, reinterpret_cast<POINT*>(&c), 2);
   return a.left >= c.left && a.top >= c.top && a.right <= c.right && a.bottom <= c.bottom;
+}
+
+// Whether the dialogs' face has a glyph for every letter of `text`.
+inline bool FaceShows(const std::wstring& text) {
+  CClientDC dc(nullptr);
+  LOGFONTW lf = {};
+  lf.lfHeight = -11;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wcscpy(lf.lfFaceName, L"MS Shell Dlg");
+  CFont font;
+  if (!dc || !font.CreateFontIndirect(lf)) return false;
+  CSelectObject selected(dc, font);
+  std::vector<WORD> glyphs(text.size());
+  ::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+  for (WORD g : glyphs)
+    if (g == 0xFFFF) return false;
+  return true;
 }
 
 }  // namespace look

@@ -15,6 +15,7 @@
 #include "engine/command.h"
 #include "gui/msaa.h"
 #include "lang/language_table.h"
+#include "tests/look/access_names.h"
 #include "tests/look/drive.h"
 #include "tests/look/keys.h"
 #include "tests/look/measure.h"
@@ -24,57 +25,10 @@ namespace {
 
 using look::Page;
 
-class NoBrowser : public CCommandProcessor {
- public:
-  bool Execute(const wchar_t*, const wchar_t*) override { return true; }
-};
-
-std::wstring WithoutMarker(const std::wstring& caption) {
-  std::wstring out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == L'&' && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return out;
-}
-
-// The words of the first <A ...>...</A> of a markup text, tags left out.
-std::wstring FirstLinkWords(const std::wstring& markup) {
-  size_t at = 0;
-  for (;;) {
-    at = markup.find(L"<A", at);
-    if (at == std::wstring::npos) return std::wstring();
-    if (markup[at + 2] == L'>' || markup[at + 2] == L' ') break;
-    at += 2;
-  }
-  const size_t open = markup.find(L'>', at);
-  const size_t close = markup.find(L"</A>", open);
-  std::wstring out;
-  bool inTag = false;
-  for (size_t i = open + 1; i < close; ++i) {
-    if (markup[i] == L'<') inTag = true;
-    else if (markup[i] == L'>') inTag = false;
-    else if (!inTag) out += markup[i];
-  }
-  return out;
-}
-
-std::wstring AccName(HWND hwnd, long child) {
-  IAccessible* acc = nullptr;
-  if (FAILED(::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), kAccessibleIid,
-                                          reinterpret_cast<void**>(&acc))) || !acc)
-    return L"(no object)";
-  VARIANT v;
-  v.vt = VT_I4;
-  v.lVal = child;
-  BSTR name = nullptr;
-  const HRESULT hr = acc->get_accName(v, &name);
-  acc->Release();
-  if (FAILED(hr) || !name) return L"(no name)";
-  std::wstring out(name, ::SysStringLen(name));
-  ::SysFreeString(name);
-  return out;
-}
+using look::AccName;
+using look::FirstLinkWords;
+using look::NoBrowser;
+using look::WithoutMarker;
 
 // The check boxes each page shows.
 struct SCheckRow {

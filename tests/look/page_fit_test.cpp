@@ -36,24 +36,7 @@ class NoBrowser : public CCommandProcessor {
   bool Execute(const wchar_t*, const wchar_t*) override { return true; }
 };
 
-// Whether the dialogs' face has a glyph for every letter of `text`.
-bool FaceShows(const std::wstring& text) {
-  HDC dc = ::GetDC(nullptr);
-  LOGFONTW lf = {};
-  lf.lfHeight = -11;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  wcscpy(lf.lfFaceName, L"MS Shell Dlg");
-  HFONT font = ::CreateFontIndirectW(&lf);
-  HGDIOBJ old = ::SelectObject(dc, font);
-  std::vector<WORD> glyphs(text.size());
-  ::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-  ::SelectObject(dc, old);
-  ::DeleteObject(font);
-  ::ReleaseDC(nullptr, dc);
-  for (WORD g : glyphs)
-    if (g == 0xFFFF) return false;
-  return true;
-}
+using look::FaceShows;
 
 // A skinned button draws its caption on one line, centred in its text
 // rectangle, and its focus rectangle 5 pixels inside its edges: the caption
