@@ -27,7 +27,6 @@ using look::Page;
 
 using look::AccName;
 using look::FirstLinkWords;
-using look::NoBrowser;
 using look::WithoutMarker;
 
 // The check boxes each page shows.
@@ -42,20 +41,14 @@ const SCheckRow kChecks[] = {
     {Page::kFinish, 1023, L"@page_finish_need_restart"},
 };
 
-class PageAccess : public ::testing::Test {
+class PageAccess : public look::PageTest {
  protected:
   void SetUp() override {
     ::CoInitialize(nullptr);
-    InsertResourceModule(::GetModuleHandleW(nullptr));
-    table_.Load();
-    SetLanguageTable(&table_);
-    SetCommandProcessor(&browser_);
-    licence_ = look::WriteLicence();
+    PageTest::SetUp();
   }
   void TearDown() override {
-    ::DeleteFileW(licence_.c_str());
-    SetCommandProcessor(nullptr);
-    SetLanguageTable(nullptr);
+    PageTest::TearDown();
     ::CoUninitialize();
   }
 
@@ -94,9 +87,6 @@ class PageAccess : public ::testing::Test {
     }
   }
 
-  LanguageTable table_;
-  NoBrowser browser_;
-  std::wstring licence_;
   int checked_ = 0;
 };
 

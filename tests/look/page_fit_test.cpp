@@ -31,11 +31,7 @@ namespace {
 using look::Page;
 using look::SFit;
 
-class NoBrowser : public CCommandProcessor {
- public:
-  bool Execute(const wchar_t*, const wchar_t*) override { return true; }
-};
-
+using look::NoBrowser;
 using look::FaceShows;
 
 // A skinned button draws its caption on one line, centred in its text

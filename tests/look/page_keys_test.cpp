@@ -24,11 +24,6 @@ namespace {
 using look::Page;
 using look::SStep;
 
-class NoBrowser : public CCommandProcessor {
- public:
-  bool Execute(const wchar_t*, const wchar_t*) override { return true; }
-};
-
 // More Tab presses than any page has stops: the focus never came.
 constexpr int kMaxTabs = 16;
 
@@ -82,24 +77,7 @@ std::vector<SStep> KeysFor(Page page, CInstallWizard& w, std::string* missed) {
   }
 }
 
-class PageKeys : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InsertResourceModule(::GetModuleHandleW(nullptr));
-    table_.Load();
-    SetLanguageTable(&table_);
-    SetCommandProcessor(&browser_);
-    licence_ = look::WriteLicence();
-  }
-  void TearDown() override {
-    ::DeleteFileW(licence_.c_str());
-    SetCommandProcessor(nullptr);
-    SetLanguageTable(nullptr);
-  }
-  LanguageTable table_;
-  NoBrowser browser_;
-  std::wstring licence_;
-};
+class PageKeys : public look::PageTest {};
 
 TEST_F(PageKeys, EveryPageIsCompletedWithTabSpaceAndEnter) {
   for (uint32_t i = 0; i < table_.LanguageCount(); ++i) {

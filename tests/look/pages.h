@@ -13,6 +13,8 @@
 // user types them); a step's condition is polled until it holds.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <atomic>
@@ -27,6 +29,7 @@
 #include "engine/net_installer.h"
 #include "engine/result.h"
 #include "lang/language_table.h"
+#include "tests/look/access_names.h"
 #include "sys/handle.h"
 #include "tests/wizard/driver.h"
 #include "wcl/app.h"
@@ -287,5 +290,27 @@ inline std::wstring WriteLicence() {
   ::WriteFile(file.Get(), rtf, sizeof(rtf) - 1, &written, nullptr);
   return path;
 }
+
+// What every page test sets up: the executable's resources and language
+// table published, links opening nothing, a licence file for the licence
+// page (removed afterwards).
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InsertResourceModule(::GetModuleHandleW(nullptr));
+    table_.Load();
+    SetLanguageTable(&table_);
+    SetCommandProcessor(&browser_);
+    licence_ = WriteLicence();
+  }
+  void TearDown() override {
+    ::DeleteFileW(licence_.c_str());
+    SetCommandProcessor(nullptr);
+    SetLanguageTable(nullptr);
+  }
+  LanguageTable table_;
+  NoBrowser browser_;
+  std::wstring licence_;
+};
 
 }  // namespace look
