@@ -1,7 +1,7 @@
 // The Winsock transport against the local test server: connect, resolver
 // errors, refused and unanswered connects, exact wire bytes, buffered
-// writing, line reading, keep-alive reuse and the peer closing or staying
-// silent.
+// writing, line reading, keep-alive reuse and the peer closing, staying
+// silent or no longer reading.
 //
 // Not covered here: a host name with two addresses whose first refuses. This
 // machine resolves no name to more than one address (localhost is 127.0.0.1
@@ -11,6 +11,7 @@
 #include <winsock2.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "net/httpmsg.h"
@@ -189,6 +190,24 @@ TEST_F(TransportTest, SilentPeerEndsAtTheTimeOut) {
   ASSERT_EQ(t.Reconnect(), 0);
   ASSERT_EQ(t.Send(req, static_cast<int>(strlen(req))), static_cast<int>(strlen(req)));
   EXPECT_EQ(ReadResponseHead(&t, &r), HTTP_E_TRUNCATED);
+}
+
+// A send waits for room in the socket's buffers no longer than the time-out:
+// a peer that stops reading ends a large send at the time-out with a failure,
+// and the transport is closed.
+TEST_F(TransportTest, PeerThatStopsReadingEndsASendAtTheTimeOut) {
+  CTransport t;
+  ASSERT_EQ(t.Connect(kHost, kPort, 1), 0);
+  const char req[] = "GET /deaf?s=30 HTTP/1.1\r\nHost: x:1\r\n\r\n";
+  ASSERT_EQ(t.Send(req, static_cast<int>(strlen(req))), static_cast<int>(strlen(req)));
+  // Far more than the two loopback socket buffers hold.
+  const int big = 256 << 20;
+  std::unique_ptr<char[]> flood(new char[big]());
+  const DWORD t0 = GetTickCount();
+  EXPECT_EQ(t.Send(flood.get(), big), -1);
+  // Ended by the 1 s time-out, not by the peer giving up after 30 s.
+  EXPECT_LT(GetTickCount() - t0, 20000u);
+  EXPECT_FALSE(t.IsOpen());
 }
 
 TEST_F(TransportTest, ConnectReplacesAnOpenConnection) {

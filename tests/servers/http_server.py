@@ -26,6 +26,8 @@ Paths (query parameters in brackets):
   /short[n,send]     Content-Length n, <send> bytes, then close
   /stall             Content-Length 10, 4 bytes, then silence
   /silent            reads the request and never answers
+  /deaf[s]           reads the request, then reads nothing more for s seconds
+                     (default 20), so a large send from the client fills up
   /bighead[n]        n header lines of 1000 bytes
   /longline[n]       a header line of n bytes that never ends
   /raw[hex]          writes the hex-decoded bytes as the whole answer, closes
@@ -176,6 +178,9 @@ def handle(conn, cid, host, port):
             elif path == "/silent":
                 while conn.recv(65536):
                     pass
+                return
+            elif path == "/deaf":
+                threading.Event().wait(float(q.get("s", "20")))
                 return
             elif path == "/bighead":
                 n = int(q.get("n", "300"))

@@ -8,6 +8,15 @@
 #     build dir: default build/i686 (needs its download_bench and the Wine
 #     prefix); the second argument limits the run to one scheme.
 #   NI_BENCH_EXE names another download_bench.exe (an older build, to compare).
+#   NI_BENCH_MIN_MIB / NI_BENCH_MAX_MIB leave out sizes (here and in the
+#   ceiling), NI_BENCH_RUNS sets the runs per row (see download_bench.cpp).
+#   NI_BENCH_TMP is the folder the downloaded files go to (default: the
+#   system's temporary folder). With other processes writing to the same
+#   disk, a disk-backed folder makes the large rows swing from run to run
+#   (measured, 256 MiB over http, 11 alternating runs each: ours 400-2560
+#   MB/s, WinINet with 1 MiB reads 380-820); on a memory file system
+#   (NI_BENCH_TMP=/dev/shm) the same rows stayed within 1880-2170 MB/s for
+#   both, so that is where two builds are compared.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 src="$(cd "$here/../.." && pwd)"
@@ -27,7 +36,7 @@ http_host=127.0.0.140
 http_port=18180
 tls_host=127.0.0.141
 tls_port=4431
-work="$(mktemp -d)"
+work="$(mktemp -d "${NI_BENCH_TMP:-${TMPDIR:-/tmp}}/ni-bench.XXXXXX")"
 servers=()
 cleanup() {
   for pid in "${servers[@]}"; do
@@ -51,7 +60,13 @@ for out in http tls; do
   grep -q READY "$work/$out.out" || { echo "$out peer did not start" >&2; exit 1; }
 done
 folder="Z:${work//\//\\}"
-sizes="1048576:5 268435456:5 1073741824:3"
+sizes=""
+for entry in 1048576:5 268435456:5 1073741824:3; do
+  mib=$(( ${entry%%:*} / 1048576 ))
+  [ "$mib" -lt "${NI_BENCH_MIN_MIB:-0}" ] && continue
+  [ -n "${NI_BENCH_MAX_MIB:-}" ] && [ "$mib" -gt "$NI_BENCH_MAX_MIB" ] && continue
+  sizes="$sizes $entry"
+done
 only="${2:-}"
 rc=0
 if [ "$only" != https ]; then
