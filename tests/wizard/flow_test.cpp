@@ -464,10 +464,16 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     ::SendMessageW(links, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageW(links, WM_LBUTTONUP, 0, at);
     EXPECT_EQ(m_processor.commands.back(), L"gui.webpage.show " + T(L"@link_8"));
+    // The first icon: the window under its middle is its link, and a click
+    // there opens the icon's address.
     const RECT icon = W().FinishPage().IconRect(0);
-    const LPARAM onIcon = MAKELPARAM((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
-    W().FinishPage().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onIcon);
-    W().FinishPage().SendMessage(WM_LBUTTONUP, 0, onIcon);
+    const POINT middle{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    HWND iconLink = ::ChildWindowFromPointEx(W().FinishPage().m_hWnd, middle, CWP_SKIPINVISIBLE);
+    ASSERT_EQ(iconLink, W().FinishPage().IconLink(0));
+    const LPARAM onIcon = MAKELPARAM(middle.x - icon.left, middle.y - icon.top);
+    ::SendMessageW(iconLink, WM_MOUSEMOVE, 0, onIcon);
+    ::SendMessageW(iconLink, WM_LBUTTONDOWN, MK_LBUTTON, onIcon);
+    ::SendMessageW(iconLink, WM_LBUTTONUP, 0, onIcon);
     EXPECT_EQ(m_processor.commands.back(), L"gui.webpage.show " + T(L"@link_1"));
     Click(W().FinishPage().RestartBox().m_hWnd);
     Click(Button(CWizardDlg::kNext));
