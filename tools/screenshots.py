@@ -13,7 +13,11 @@ own (the vendor services' addresses and the displays' abstract sockets are
 the run's alone) with its own /tmp/.X11-unix, names its sessions after its
 process id (their prefixes and folders are its own), shoots only while its
 display carries its session's mark, and the driver takes only windows of
-the installer its session started. --pages start stops each session after the start page.
+the installer its session started. Each session's Xvfb compiles its keymap
+in a folder of its own (tests/harness/xvfb_server.sh): the keymap file is
+named by the display number alone, and the runs' sessions all start at the
+same numbers, so a shared folder let one session's Xvfb load or delete
+another's file and end with 1 ("does not carry this session's mark"). --pages start stops each session after the start page.
 """
 import argparse
 import concurrent.futures
