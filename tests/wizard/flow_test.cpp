@@ -194,6 +194,10 @@ class WizardFlow : public ::testing::Test {
   HWND Button(int index) { return W().Button(index).m_hWnd; }
   bool Active(int page) { return W().IsWindow() && W().GetActiveIndex() == page && W().GetActivePage()->IsWindowVisible(); }
   HWND Box() { return FindBox(W().m_hWnd); }
+  // The next step: once a box shows, its button `id` is pressed.
+  void ThenAnswer(const char* name, int id) {
+    m_driver.Then(name, [this] { return Box() != nullptr; }, [this, id] { Click(::GetDlgItem(Box(), id)); });
+  }
   std::wstring BoxMessage(HWND box) { return WindowText(::GetDlgItem(box, 0xFFFF)); }
   // The markup a text control holds (its window text is the plain text).
   static std::wstring Markup(HWND control) {
@@ -550,7 +554,7 @@ TEST_F(WizardFlow, LicenceDeclinedAfterNoThenYes) {
     EXPECT_EQ(licenceAnswer, -1);
     Click(Button(CWizardDlg::kBack));
   });
-  m_driver.Then("question, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("question, Yes", IDYES);
   m_driver.Then("failed finish page", [&] { return Active(CInstallWizard::kFinish); }, [&] {
     EXPECT_TRUE(W().FinishPage().IsFailed());
     EXPECT_EQ(WindowText(Button(CWizardDlg::kNext)), T(L"@button_close"));
@@ -602,7 +606,7 @@ TEST_F(WizardFlow, CancelQuestionPausesTheDownloadNoResumesYesStops) {
     EXPECT_TRUE(Active(CInstallWizard::kProgress));
     Click(Button(CWizardDlg::kBack));
   });
-  m_driver.Then("question again, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("question again, Yes", IDYES);
   m_driver.Then("failed finish page", [&] { return Active(CInstallWizard::kFinish); }, [&] {
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(W().FinishPage().IsFailed());
@@ -653,7 +657,7 @@ TEST_F(WizardFlow, CloseBoxGreyedUntilReadyThenConfirmedCloseEndsTheWindow) {
     EXPECT_FALSE(resultSent);
     W().PostMessage(WM_CLOSE);
   });
-  m_driver.Then("question, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("question, Yes", IDYES);
   Run(script);
   EXPECT_FALSE(started);
   EXPECT_TRUE(resultSent);
@@ -753,7 +757,7 @@ TEST_F(WizardFlow, VersionCheckFailureWithProxyRetryReturnsToTheStart) {
     EXPECT_FALSE(W().IsRunAgainRequested());
     W().PostMessage(WM_CLOSE);
   });
-  m_driver.Then("close, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("close, Yes", IDYES);
   Run(script);
   EXPECT_TRUE(secondRun);
 }
@@ -848,7 +852,7 @@ TEST_F(WizardFlow, LanguageChoicePreviewsAtOnceAndCommitsLater) {
     EXPECT_TRUE(Active(CInstallWizard::kStart));
     W().PostMessage(WM_CLOSE);
   });
-  m_driver.Then("close, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("close, Yes", IDYES);
   Run(script);
   EXPECT_FALSE(started);
 }
@@ -969,7 +973,7 @@ TEST_F(WizardFlow, CancelDuringInstallationPausesThenShowsTheCancellingText) {
     EXPECT_FALSE(refused);
     Click(Button(CWizardDlg::kBack));
   });
-  m_driver.Then("Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("Yes", IDYES);
   m_driver.Then("cancelling text", [&] {
     return W().InstallPage().Description().GetMarkup().find(L"Cancelling") != std::wstring::npos;
   }, [&] {
