@@ -79,6 +79,7 @@ class Session:
         self.lock = None
         self.mark = None
         self.xvfb = None
+        self.xvfb_log = None
 
     # ---------------------------------------------------------------- set-up
     def __enter__(self):
@@ -165,11 +166,14 @@ class Session:
         # the namespace's own abstract socket, where the X clients (Wine,
         # import, xsetroot) look first. Numbers are not unique across
         # namespaces (two namespaces were both given :0, measured).
-        p = subprocess.Popen(["bash", os.path.join(SRC, "tests", "harness", "xvfb_server.sh"),
-                              "600", str(w)],
-                             pass_fds=(w,),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True)
+        # Its messages are kept: a server that ends at start-up says why.
+        self.xvfb_log = os.path.join(self.logdir, "xvfb.log")
+        with open(self.xvfb_log, "wb") as log:
+            p = subprocess.Popen(["bash", os.path.join(SRC, "tests", "harness", "xvfb_server.sh"),
+                                  "600", str(w)],
+                                 pass_fds=(w,),
+                                 stdout=subprocess.DEVNULL, stderr=log,
+                                 start_new_session=True)
         os.close(w)
         self.procs.append(p)
         self.xvfb = p
@@ -195,8 +199,17 @@ class Session:
                 break
             time.sleep(0.5)
         if not self._display_is_own():
-            state = "running" if p.poll() is None else f"ended with {p.poll()}"
+            state = "running" if p.poll() is None else f"ended with {p.poll()}: {self._xvfb_said()}"
             raise Failure(f"Xvfb {self.display} does not carry this session's mark (Xvfb {state})")
+
+    def _xvfb_said(self):
+        """The last lines the session's Xvfb wrote (its fatal error)."""
+        try:
+            with open(self.xvfb_log, encoding="utf-8", errors="replace") as f:
+                lines = [line.strip() for line in f if line.strip()]
+        except OSError:
+            return "no log"
+        return " / ".join(lines[-3:]) or "nothing written"
 
     def _display_is_own(self):
         """True when the server that answers on the session's display is the
