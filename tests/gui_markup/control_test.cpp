@@ -430,6 +430,17 @@ struct ComPtr {
   }
 };
 
+// The window's client object, as a screen reader gets it.
+HRESULT ObjectOf(HWND hwnd, ComPtr<IAccessible>* acc) {
+  return sys::late::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), kAccessibleIid,
+                                               reinterpret_cast<void**>(&acc->p));
+}
+
+long ChildCount(IAccessible* acc) {
+  long count = -1;
+  return acc->get_accChildCount(&count) == S_OK ? count : -1;
+}
+
 VARIANT Child(long id) {
   VARIANT v;
   ::VariantInit(&v);
@@ -524,12 +535,8 @@ TEST_F(Control, LinksAreNamedAndPlacedBeforeTheFirstPaint) {
   RECT dirty{};
   ASSERT_TRUE(::GetUpdateRect(dlg_.link.m_hWnd, &dirty, FALSE)) << "already painted";
   ComPtr<IAccessible> acc;
-  ASSERT_EQ(sys::late::AccessibleObjectFromWindow(dlg_.link.m_hWnd, static_cast<DWORD>(OBJID_CLIENT),
-                                                  kAccessibleIid, reinterpret_cast<void**>(&acc.p)),
-            S_OK);
-  long count = 0;
-  EXPECT_EQ(acc.p->get_accChildCount(&count), S_OK);
-  EXPECT_EQ(count, 2);
+  ASSERT_EQ(ObjectOf(dlg_.link.m_hWnd, &acc), S_OK);
+  EXPECT_EQ(ChildCount(acc.p), 2);
   EXPECT_EQ(Name(acc.p, 1), L"the first link");
   EXPECT_EQ(Name(acc.p, 2), L"second");
   const SLocation before[2] = {Location(acc.p, 1), Location(acc.p, 2)};
@@ -537,8 +544,7 @@ TEST_F(Control, LinksAreNamedAndPlacedBeforeTheFirstPaint) {
   EXPECT_TRUE(::GetUpdateRect(dlg_.link.m_hWnd, &dirty, FALSE)) << "the query painted";
   // A new text before a paint: the query sees the new links.
   ::SetWindowTextW(dlg_.link.m_hWnd, L"<A>one</A> <A>two</A> <A>three</A>");
-  EXPECT_EQ(acc.p->get_accChildCount(&count), S_OK);
-  EXPECT_EQ(count, 3);
+  EXPECT_EQ(ChildCount(acc.p), 3);
   EXPECT_EQ(Name(acc.p, 3), L"three");
   ::SetWindowTextW(dlg_.link.m_hWnd, kTwoLinks);
   Paint();
@@ -555,12 +561,8 @@ TEST_F(Control, PictureLinkIsNamedAndLocatedByItsPicture) {
   dlg_.link.SetLinkNames({L"go.example/forum"});
   dlg_.link.SetWindowPos(nullptr, 0, 0, 22, 22, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ComPtr<IAccessible> acc;
-  ASSERT_EQ(sys::late::AccessibleObjectFromWindow(dlg_.link.m_hWnd, static_cast<DWORD>(OBJID_CLIENT),
-                                                  kAccessibleIid, reinterpret_cast<void**>(&acc.p)),
-            S_OK);
-  long count = 0;
-  EXPECT_EQ(acc.p->get_accChildCount(&count), S_OK);
-  EXPECT_EQ(count, 1);
+  ASSERT_EQ(ObjectOf(dlg_.link.m_hWnd, &acc), S_OK);
+  EXPECT_EQ(ChildCount(acc.p), 1);
   EXPECT_EQ(Name(acc.p, 1), L"go.example/forum");
   EXPECT_EQ(Name(acc.p, CHILDID_SELF), L"go.example/forum");
   EXPECT_EQ(Role(acc.p, 1), ROLE_SYSTEM_LINK);
