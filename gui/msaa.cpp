@@ -81,8 +81,11 @@ long CLinkAccessible::Child(const VARIANT& v) const {
   return -1;
 }
 
-#define NI_CHECK_OWNER() \
-  if (!owner_) return CO_E_OBJNOTCONNECTED
+// Every answer is about the links of the current text, whether or not the
+// control has been painted yet.
+#define NI_CHECK_OWNER()                       \
+  if (!owner_) return CO_E_OBJNOTCONNECTED; \
+  owner_->PlaceLinks()
 
 HRESULT CLinkAccessible::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;

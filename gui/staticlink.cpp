@@ -20,6 +20,8 @@ CStaticLink::~CStaticLink() {
 }
 
 void CStaticLink::Repaint() {
+  // Every property may move the links: the next query places them again.
+  m_linksPlaced = false;
   if (IsWindow()) Invalidate(false);
 }
 
@@ -98,6 +100,7 @@ LRESULT CStaticLink::OnSetText(const wchar_t* text) {
   if (m_markup == t) return 0;
   m_markup = t;
   m_cacheValid = false;
+  m_linksPlaced = false;
   const std::wstring plain = MarkupPlainText(t);
   DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(plain.c_str()));
   Invalidate(false);
@@ -140,6 +143,7 @@ void CStaticLink::NotifyParent() {
 }
 
 LRESULT CStaticLink::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETFONT) m_linksPlaced = false;
   if (msg == WM_GETOBJECT && static_cast<LONG>(lp) == static_cast<LONG>(OBJID_CLIENT)) {
     if (!m_accessible) m_accessible = CLinkAccessible::Create(this);
     if (m_accessible) return m_accessible->Answer(wp);

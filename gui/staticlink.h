@@ -102,6 +102,12 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   virtual void BeginLayout(bool measureOnly) {}
 
   // ----- accessibility (child 0 = the control, 1..count = the links) -----
+  // Places the links for the current text and size when no paint has yet:
+  // an accessibility client may ask before the control was ever painted.
+  void PlaceLinks();
+  // Names of links that show no words (a picture as the link): element n
+  // names link n+1. A link with words is named by them.
+  void SetLinkNames(std::vector<std::wstring> names) { m_linkNames = std::move(names); }
   std::wstring GetAccName(long child) const;
   long GetAccRole(long child) const;
   long GetAccState(long child) const;
@@ -136,6 +142,9 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
 
   void Repaint();
   void InvalidateLink(int i);
+  // Lays the text out in client (dc prepared as for painting) and records
+  // where the links are.
+  void PlaceText(HDC dc, const RECT& client);
   void NotifyParent();
   void SendAccEvent(DWORD event, LONG child);
   void MoveLinkFocus(int to);
@@ -178,6 +187,10 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   RECT m_cacheRect = {};
   SIZE m_cacheSize = {};
   bool m_cacheValid = false;
+  // m_links hold the layout of the current text in m_placedClient.
+  bool m_linksPlaced = false;
+  RECT m_placedClient = {};
+  std::vector<std::wstring> m_linkNames;
 
   DWORD m_imageDescriptor = 0;
   CSharedBitmap m_imageShared;

@@ -3,6 +3,7 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cwchar>
 
 std::wstring CStaticLink::GetAccName(long child) const {
@@ -11,6 +12,15 @@ std::wstring CStaticLink::GetAccName(long child) const {
     name = IsWindow() ? GetWindowText() : MarkupPlainText(m_markup.c_str());
     for (wchar_t& c : name)
       if (c == L'\n' || c == L'\r' || c == L'\t') c = L' ';
+    // A control of picture links alone is named by its links' names.
+    if (name.find_first_not_of(L' ') == std::wstring::npos) {
+      name.clear();
+      for (const std::wstring& n : m_linkNames) {
+        if (n.empty()) continue;
+        if (!name.empty()) name += L' ';
+        name += n;
+      }
+    }
     return name;
   }
   const SLinkInfo* link = GetLink(child - 1);
@@ -26,7 +36,12 @@ std::wstring CStaticLink::GetAccName(long child) const {
       break;
     }
   if (close != std::wstring::npos) rest.erase(close);
-  return MarkupPlainText(rest.c_str());
+  name = MarkupPlainText(rest.c_str());
+  // A picture link shows no words: it is named by the words given for it.
+  if (name.find_first_not_of(L" \t\r\n") == std::wstring::npos &&
+      static_cast<size_t>(child - 1) < m_linkNames.size())
+    name = m_linkNames[static_cast<size_t>(child - 1)];
+  return name;
 }
 
 long CStaticLink::GetAccRole(long child) const {
@@ -98,7 +113,23 @@ bool CStaticLink::AccLocation(long child, RECT* screen) const {
     r = GetClientRect();
   } else {
     if (child < 1 || child > GetLinkCount()) return false;
-    GetLinkRects(static_cast<int>(child) - 1, &r, nullptr, nullptr);
+    // All of the link: its first line, the lines between and its last line
+    // (or its picture), as far as they lie inside the control.
+    // Spelled out: the rectangle functions would be new imports.
+    RECT parts[3];
+    GetLinkRects(static_cast<int>(child) - 1, &parts[0], &parts[1], &parts[2]);
+    const RECT client = GetClientRect();
+    bool any = false;
+    r = RECT{0, 0, 0, 0};
+    for (const RECT& part : parts) {
+      const RECT in = {std::max(part.left, client.left), std::max(part.top, client.top),
+                       std::min(part.right, client.right), std::min(part.bottom, client.bottom)};
+      if (in.left >= in.right || in.top >= in.bottom) continue;
+      r = any ? RECT{std::min(r.left, in.left), std::min(r.top, in.top), std::max(r.right, in.right),
+                     std::max(r.bottom, in.bottom)}
+              : in;
+      any = true;
+    }
   }
   ClientToScreen(&r);
   *screen = r;

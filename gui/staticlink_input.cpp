@@ -21,7 +21,15 @@ void CStaticLink::GetLinkRects(int i, RECT* first, RECT* band, RECT* last) const
       l = link.end;
     } else {
       f.right = link.end.right;
-      if (GetLinkCount() == 1 && HasLeadingImage()) b = LeadingImageRect(GetClientRect());
+      if (GetLinkCount() == 1 && HasLeadingImage()) {
+        b = LeadingImageRect(GetClientRect());
+        // A link without words (the closing tag where the opening one was)
+        // is its picture alone: pointer, focus rectangle and location.
+        if (link.end.right == link.start.left + 2) {
+          f = b;
+          b = RECT{};
+        }
+      }
     }
   }
   if (first) *first = f;
@@ -135,6 +143,9 @@ void CStaticLink::OnLButtonUp(UINT flags, POINT pt) {
 
 void CStaticLink::OnSetFocus(HWND oldFocus) {
   CWnd::OnSetFocus(oldFocus);
+  // The focus may come before the first paint (a page shown and tabbed at
+  // once): the link it lands on must exist.
+  PlaceLinks();
   const int count = GetLinkCount();
   if (m_focusedLink < 0) {
     if (m_focusEntry != 0) {

@@ -43,7 +43,12 @@ RECT CStaticLink::LeadingImageRect(const RECT& client) const {
 
 RECT CStaticLink::TextRect(const RECT& client) {
   RECT r = m_backgroundMode ? Inset(client, m_margins) : client;
-  if (HasLeadingImage()) r.left += m_imageWidth + m_imageGap;
+  if (HasLeadingImage()) {
+    r.left += m_imageWidth + m_imageGap;
+    // A picture link's picture may fill the control: its empty words still
+    // need a line to be laid out on, just right of the control.
+    if (r.right <= r.left) r.right = r.left + 1;
+  }
   return r;
 }
 
@@ -101,15 +106,7 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
     // The parent's answer may have selected a font of its own.
     CSelectObject textFont(dc, font);
     if (HasLeadingImage()) DrawLeadingImage(dc, client);
-    RECT r = TextRect(client);
-    const DWORD align = m_linkStyle & LINKSTYLE_VALIGN_MASK;
-    if (align == LINKSTYLE_VALIGN_BOTTOM || align == LINKSTYLE_VALIGN_CENTER) {
-      RECT m = r;
-      LayoutText(dc, &m, true);
-      const int diff = (r.bottom - r.top) - (m.bottom - m.top);
-      if (diff > 0) r.top += align == LINKSTYLE_VALIGN_CENTER ? diff / 2 : diff;
-    }
-    LayoutText(dc, &r, false);
+    PlaceText(dc, client);
     if (m_focusRect && HasFocus() && m_focusedLink >= 0) {
       RECT first, band, last;
       GetLinkRects(m_focusedLink, &first, &band, &last);
@@ -117,12 +114,51 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
       if (band.top < band.bottom) ::DrawFocusRect(dc, &band);
       if (last.top < last.bottom) ::DrawFocusRect(dc, &last);
     }
-    if (m_announce) {
-      for (int id = 1; id <= GetLinkCount(); ++id) SendAccEvent(EVENT_OBJECT_CREATE, id);
-      m_oldLinkCount = GetLinkCount();
-      m_announce = 0;
-    }
+  } else {
+    m_links.clear();
+    m_linksPlaced = true;
+    m_placedClient = client;
   }
+}
+
+void CStaticLink::PlaceText(HDC dc, const RECT& client) {
+  RECT r = TextRect(client);
+  const DWORD align = m_linkStyle & LINKSTYLE_VALIGN_MASK;
+  if (align == LINKSTYLE_VALIGN_BOTTOM || align == LINKSTYLE_VALIGN_CENTER) {
+    RECT m = r;
+    LayoutText(dc, &m, true);
+    const int diff = (r.bottom - r.top) - (m.bottom - m.top);
+    if (diff > 0) r.top += align == LINKSTYLE_VALIGN_CENTER ? diff / 2 : diff;
+  }
+  LayoutText(dc, &r, false);
+  m_linksPlaced = true;
+  m_placedClient = client;
+  if (m_announce) {
+    for (int id = 1; id <= GetLinkCount(); ++id) SendAccEvent(EVENT_OBJECT_CREATE, id);
+    m_oldLinkCount = GetLinkCount();
+    m_announce = 0;
+  }
+}
+
+void CStaticLink::PlaceLinks() {
+  if (!IsWindow()) return;
+  const RECT client = GetClientRect();
+  if (m_linksPlaced && ::EqualRect(&client, &m_placedClient)) return;
+  if (m_markup.empty()) {
+    m_links.clear();
+    m_linksPlaced = true;
+    m_placedClient = client;
+    return;
+  }
+  // The pass that places the links also draws the text: it goes to a memory
+  // DC of the screen's kind, whose font metrics are the screen's, so nothing
+  // reaches the window before its first paint.
+  CMemDC dc(nullptr);
+  if (!dc) return;
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetMapMode(dc, MM_TEXT);
+  CSelectObject font(dc, GetFont());
+  PlaceText(dc, client);
 }
 BOOL CStaticLink::CalcTextSize(const RECT* rect, SIZE* size) {
   if (!size) return FALSE;

@@ -10,15 +10,34 @@
 # when $DISPLAY answers, else on a private Xvfb; it is driven through every
 # page (tests/e2e/walk.py) and each page's screenshot lands in
 # build/i686/demo/screenshots/. Every process is bounded and stopped.
+#
+# Without the user's display the rest of the demo runs in network and mount
+# namespaces of its own (root: plain ones; otherwise inside a user namespace),
+# as the screenshot runs do: the service's address and port 80, the display's
+# abstract socket and a /tmp/.X11-unix of its own are the demo's alone, so
+# another run's display of the same number can be neither reached nor
+# disturbed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-[ "${NI_SKIP_SETUP:-0}" = 1 ] || bash tools/setup-deps.sh
-
 build=build/i686
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "${NI_JOBS:-$(nproc)}" --target ni_installer_signed ni_ui_driver
+# Set to the namespace's first process in the demo's own namespaces.
+if [ "${NI_DEMO_NAMESPACE:-}" != "$$" ]; then
+  [ "${NI_SKIP_SETUP:-0}" = 1 ] || bash tools/setup-deps.sh
+  # Built outside the namespaces: configuring fetches the libpng source.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j "${NI_JOBS:-$(nproc)}" --target ni_installer_signed ni_ui_driver
+  if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then
+    echo "running on the display $DISPLAY"
+  else
+    unshare=(unshare -n -m)
+    [ "$(id -u)" = 0 ] || unshare=(unshare -r -n -m)
+    mkdir -p /tmp/.X11-unix
+    exec "${unshare[@]}" sh -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && ip link set lo up &&
+      export NI_DEMO_NAMESPACE=$$ && exec bash "$@"' sh "$root/tools/demo.sh" "$@"
+  fi
+fi
 
 demo=$root/$build/demo
 shots=$demo/screenshots
@@ -34,12 +53,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The display: the user's when it answers, else a private Xvfb.
-if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then
-  echo "running on the display $DISPLAY"
-else
+# The display: the user's when it answered above, else a private Xvfb in
+# the demo's own namespaces.
+if [ "${NI_DEMO_NAMESPACE:-}" = "$$" ]; then
   fifo=$demo/xvfb.display; rm -f "$fifo"; mkfifo "$fifo"
-  setsid timeout 900 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  setsid bash tests/harness/xvfb_server.sh 900 3 3>"$fifo" >/dev/null 2>&1 &
   pids+=($!)
   read -r -t 20 num <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$num"

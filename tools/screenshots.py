@@ -13,7 +13,13 @@ own (the vendor services' addresses and the displays' abstract sockets are
 the run's alone) with its own /tmp/.X11-unix, names its sessions after its
 process id (their prefixes and folders are its own), shoots only while its
 display carries its session's mark, and the driver takes only windows of
-the installer its session started. --pages start stops each session after the start page.
+the installer its session started. Each session's Xvfb compiles its keymap
+in a folder of its own (tests/harness/xvfb_server.sh): the keymap file is
+named by the display number alone and overlapping runs' sessions take the
+same numbers, so in a shared folder one run's Xvfb can delete the file
+another's is about to load, which ends that server with 1 ("does not carry
+this session's mark"); a server that ends so leaves its reason in the
+session's log/xvfb.log, quoted in the failure. --pages start stops each session after the start page.
 """
 import argparse
 import concurrent.futures

@@ -18,6 +18,8 @@ constexpr int kMoveUp = 60;
 constexpr int kLinksGap = 32;
 constexpr int kIconGap = 5;
 constexpr int kRestartX = 42, kRestartY = 270;
+// Control ids of the icons' links, after the template's ids.
+constexpr UINT kFirstIconId = 1040;
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kLink = RGB(0, 85, 153);
 const COLORREF kRule = RGB(228, 234, 244);
@@ -50,6 +52,16 @@ std::vector<int> ParseLinkList(const std::wstring& list) {
   return shown;
 }
 
+std::wstring AddressWords(const std::wstring& address) {
+  std::wstring words = address;
+  const size_t scheme = words.find(L"://");
+  if (scheme != std::wstring::npos) words.erase(0, scheme + 3);
+  const size_t query = words.find_first_of(L"?#");
+  if (query != std::wstring::npos) words.erase(query);
+  while (!words.empty() && words.back() == L'/') words.pop_back();
+  return words;
+}
+
 int LinkNumberOfTag(const std::wstring& tag) {
   // The shipped texts write LINK= in capitals: the attribute name is
   // compared without regard to case.
@@ -77,8 +89,7 @@ int LinkNumberOfTag(const std::wstring& tag) {
 }
 
 CPageFinish::CPageFinish(CInstallWizard& wizard)
-    : CWizardPage(IDD_PAGE_FINISH), m_owner(wizard), m_white(kWhite),
-      m_handCursor(::LoadCursorW(nullptr, IDC_HAND)) {
+    : CWizardPage(IDD_PAGE_FINISH), m_owner(wizard), m_white(kWhite) {
   m_picture.Load(IDB_MASCOT, ScreenBitmapFlags(true));
   for (int i = 0; i < kLinkCount; ++i)
     m_icons[i].Load(static_cast<UINT>(IDB_LINK_A + i), ScreenBitmapFlags(true));
@@ -125,20 +136,55 @@ void CPageFinish::OnSetActive() {
     m_owner.Button(CWizardDlg::kNext).SetWindowText(m_buttonCaption);
   }
 
-  RECT client = GetClientRect();
-  SIZE links{};
-  if (m_links.CalcTextSize(&client, &links))
-    m_links.SetWindowPos(nullptr, 0, 0, links.cx, links.cy + ScalePx(6), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  m_shownIcons = ParseLinkList(m_owner.Text(L"@page_finish_link_list"));
   SIZE description{};
   if (m_description.CalcTextSize(nullptr, &description))
     m_description.SetWindowPos(nullptr, 0, 0, description.cx, description.cy,
                                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   const RECT d = ChildRect(m_description.m_hWnd);
+  // The icons follow the links text on its first line: the text wraps where
+  // they still fit on the page (long Thai texts pushed them off its edge).
+  RECT room = GetClientRect();
+  room.right -= d.left + IconsWidth();
+  SIZE links{};
+  if (m_links.CalcTextSize(&room, &links))
+    m_links.SetWindowPos(nullptr, 0, 0, links.cx, links.cy + ScalePx(6), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   m_links.SetWindowPos(nullptr, d.left, d.bottom + ScalePx(kLinksGap), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   ShowRestartOption();
-  m_shownIcons = ParseLinkList(m_owner.Text(L"@page_finish_link_list"));
+  PlaceIconLinks();
   Invalidate();
+}
+
+void CPageFinish::PlaceIconLinks() {
+  HWND after = m_links.m_hWnd;
+  for (size_t i = 0; i < static_cast<size_t>(kLinkCount); ++i) {
+    CStaticLink& link = m_iconLinks[i];
+    const bool show = !m_failed && i < m_shownIcons.size();
+    if (!show) {
+      if (link.m_hWnd) link.ShowWindow(SW_HIDE);
+      continue;
+    }
+    const RECT r = IconRect(i);
+    // An empty link with the icon as its leading picture: the picture is
+    // the link's whole area, and the control takes Tab, Enter and Space.
+    if (!link.m_hWnd && !link.Create(L"<A></A>", WS_CHILD | SS_NOTIFY, r, m_hWnd,
+                                     kFirstIconId + static_cast<UINT>(i)))
+      continue;
+    const int icon = m_shownIcons[i];
+    link.SetFont(m_links.GetFont());
+    link.SetBackColor(kWhite);
+    link.SetFocusRect(true);
+    link.SetLeadingImage(0, m_icons[icon].GetHandle(), r.right - r.left, r.bottom - r.top, 0);
+    link.SetLinkNames({AddressWords(m_owner.Text(LinkId(icon + 1).c_str()))});
+    // Tab order: the links text, then the icons from left to right.
+    link.SetWindowPos(after, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    after = link.m_hWnd;
+  }
+}
+
+HWND CPageFinish::IconLink(size_t i) const {
+  return i < static_cast<size_t>(kLinkCount) ? m_iconLinks[i].m_hWnd : nullptr;
 }
 
 void CPageFinish::ShowRestartOption() {
@@ -171,6 +217,13 @@ void CPageFinish::OpenLink(int n) {
   RunCommand(L"gui.webpage.show", m_owner.Text(LinkId(n).c_str()).c_str());
 }
 
+int CPageFinish::IconsWidth() const {
+  if (m_failed || m_shownIcons.empty()) return 0;
+  int width = ScalePx(kLinksGap) - ScalePx(kIconGap);
+  for (int icon : m_shownIcons) width += ImageSize(m_icons[icon].GetHandle()).cx + ScalePx(kIconGap);
+  return width;
+}
+
 RECT CPageFinish::IconRect(size_t i) const {
   if (i >= m_shownIcons.size() || !m_links.m_hWnd) return RECT{0, 0, 0, 0};
   const RECT links = ChildRect(m_links.m_hWnd);
@@ -182,15 +235,6 @@ RECT CPageFinish::IconRect(size_t i) const {
   }
 }
 
-int CPageFinish::IconAt(POINT pt) const {
-  if (m_failed) return -1;
-  for (size_t i = 0; i < m_shownIcons.size(); ++i) {
-    const RECT r = IconRect(i);
-    if (::PtInRect(&r, pt)) return m_shownIcons[i];
-  }
-  return -1;
-}
-
 BOOL CPageFinish::OnEraseBkgnd(HDC dc) {
   const RECT client = GetClientRect();
   FillColor(dc, client, kWhite);
@@ -200,47 +244,7 @@ BOOL CPageFinish::OnEraseBkgnd(HDC dc) {
     DrawHLine(dc, links.left, description.right, links.top - ScalePx(10), kRule);
   }
   DrawImageBottomRight(dc, m_picture.GetHandle(), client);
-  if (!m_failed) {
-    for (size_t i = 0; i < m_shownIcons.size(); ++i) {
-      const RECT r = IconRect(i);
-      DrawAlphaImage(dc, m_icons[m_shownIcons[i]].GetHandle(), r.left, r.top);
-    }
-  }
   return TRUE;
-}
-
-BOOL CPageFinish::OnSetCursor(HWND hwnd, UINT hitTest, UINT message) {
-  POINT pt{};
-  ::GetCursorPos(&pt);
-  ScreenToClient(&pt);
-  const int icon = hwnd == m_hWnd ? IconAt(pt) : -1;
-  if (icon >= 0) {
-    m_hotIcon = icon;
-    ::SetCursor(m_handCursor);
-    return TRUE;
-  }
-  m_hotIcon = -1;
-  return CWizardPage::OnSetCursor(hwnd, hitTest, message);
-}
-
-void CPageFinish::OnLButtonDown(UINT flags, POINT pt) {
-  // The hot icon of the last cursor update, or the one under the press.
-  if (m_hotIcon < 0) m_hotIcon = IconAt(pt);
-  if (m_hotIcon >= 0) {
-    SetCapture();
-    m_iconPressed = true;
-    SetFocus();
-  }
-  CWizardPage::OnLButtonDown(flags, pt);
-}
-
-void CPageFinish::OnLButtonUp(UINT flags, POINT pt) {
-  if (m_iconPressed) {
-    m_iconPressed = false;
-    ::ReleaseCapture();
-    OpenLink(m_hotIcon + 1);
-  }
-  CWizardPage::OnLButtonUp(flags, pt);
 }
 
 void CPageFinish::OnLinksClicked() {
@@ -267,6 +271,11 @@ void CPageFinish::OnLinksClicked() {
 
 BOOL CPageFinish::OnCommand(WPARAM wp, LPARAM lp) {
   if (HIWORD(wp) == STN_LINKCLICK) {
+    const UINT id = LOWORD(wp);
+    if (id >= kFirstIconId && id < kFirstIconId + m_shownIcons.size()) {
+      OpenLink(m_shownIcons[id - kFirstIconId] + 1);
+      return TRUE;
+    }
     if (LOWORD(wp) == IDC_SECOND_TEXT) {
       OnLinksClicked();
       return TRUE;

@@ -1,6 +1,8 @@
 // CPageFinish: page 5. The completion text with its link icons and the
 // restart option, or the interruption text; its big button releases the
-// engine, ends the wizard and restarts Windows when chosen.
+// engine, ends the wizard and restarts Windows when chosen. Each icon is a
+// link control of its own: a Tab stop, activated by click, Enter or Space,
+// and named for assistive technology by its address.
 #pragma once
 
 #include <string>
@@ -30,6 +32,8 @@ class CPageFinish : public CWizardPage {
   const std::vector<int>& ShownIcons() const { return m_shownIcons; }
   // Where shown icon `i` is drawn (page client coordinates).
   RECT IconRect(size_t i) const;
+  // The link control of shown icon `i`, or null.
+  HWND IconLink(size_t i) const;
   CButton& RestartBox() { return m_restart; }
 
   void OnSetActive() override;
@@ -40,15 +44,14 @@ class CPageFinish : public CWizardPage {
   void DoDataExchange() override;
   BOOL OnEraseBkgnd(HDC dc) override;
   BOOL OnCommand(WPARAM wp, LPARAM lp) override;
-  BOOL OnSetCursor(HWND hwnd, UINT hitTest, UINT message) override;
-  void OnLButtonDown(UINT flags, POINT pt) override;
-  void OnLButtonUp(UINT flags, POINT pt) override;
   HBRUSH OnCtlColor(HDC dc, HWND ctl, UINT ctlType) override;
 
  private:
   void RenderDescription();
   void OnLinksClicked();
-  int IconAt(POINT pt) const;
+  void PlaceIconLinks();
+  // Room the shown icons take right of the links text, gap included.
+  int IconsWidth() const;
 
   CInstallWizard& m_owner;
   bool m_failed = false;
@@ -59,14 +62,13 @@ class CPageFinish : public CWizardPage {
   CFont m_bigFont;
   CSharedBitmap m_icons[kLinkCount];
   std::vector<int> m_shownIcons;
+  // Element i is the link of shown icon i; made when first shown.
+  CStaticLink m_iconLinks[kLinkCount];
   CButton m_restart;
   CBrush m_white;
   CFont m_checkFont;
   bool m_options[2] = {false, false};
   bool m_enlarged = false;
-  HCURSOR m_handCursor;  // shared system cursor
-  bool m_iconPressed = false;
-  int m_hotIcon = -1;
 };
 
 // "@page_finish_link_list" split at ";": each piece naming "@link_1" ..
@@ -74,3 +76,6 @@ class CPageFinish : public CWizardPage {
 std::vector<int> ParseLinkList(const std::wstring& list);
 // The number n in a link tag's LINK="@link_<n>" (0 .. 8), or -1.
 int LinkNumberOfTag(const std::wstring& tag);
+// The words an address is read as where a link shows only a picture: host
+// and path, without the scheme, the query and a closing "/".
+std::wstring AddressWords(const std::wstring& address);

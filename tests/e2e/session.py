@@ -79,6 +79,7 @@ class Session:
         self.lock = None
         self.mark = None
         self.xvfb = None
+        self.xvfb_log = None
 
     # ---------------------------------------------------------------- set-up
     def __enter__(self):
@@ -160,19 +161,19 @@ class Session:
 
     def _start_xvfb(self):
         r, w = os.pipe()
-        # -displayfd: the server takes the first number free in this network
-        # namespace. Numbers are not unique across namespaces (two namespaces
-        # were both given :0, measured), so the server listens on neither TCP
-        # nor the socket file in /tmp/.X11-unix that every namespace sees:
-        # only on the namespace's own abstract socket, where the X clients
-        # (Wine, import, xsetroot) look first.
-        p = subprocess.Popen(["timeout", "600", "Xvfb", "-displayfd", str(w), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp", "-nolisten", "unix",
-                              # no reset when the last client goes: the mark stays
-                              "-noreset"],
-                             pass_fds=(w,),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True)
+        # The harness's one way to start a display (xvfb_server.sh): the
+        # first number free in this network namespace, reached only through
+        # the namespace's own abstract socket, where the X clients (Wine,
+        # import, xsetroot) look first. Numbers are not unique across
+        # namespaces (two namespaces were both given :0, measured).
+        # Its messages are kept: a server that ends at start-up says why.
+        self.xvfb_log = os.path.join(self.logdir, "xvfb.log")
+        with open(self.xvfb_log, "wb") as log:
+            p = subprocess.Popen(["bash", os.path.join(SRC, "tests", "harness", "xvfb_server.sh"),
+                                  "600", str(w)],
+                                 pass_fds=(w,),
+                                 stdout=subprocess.DEVNULL, stderr=log,
+                                 start_new_session=True)
         os.close(w)
         self.procs.append(p)
         self.xvfb = p
@@ -198,8 +199,17 @@ class Session:
                 break
             time.sleep(0.5)
         if not self._display_is_own():
-            state = "running" if p.poll() is None else f"ended with {p.poll()}"
+            state = "running" if p.poll() is None else f"ended with {p.poll()}: {self._xvfb_said()}"
             raise Failure(f"Xvfb {self.display} does not carry this session's mark (Xvfb {state})")
+
+    def _xvfb_said(self):
+        """The last lines the session's Xvfb wrote (its fatal error)."""
+        try:
+            with open(self.xvfb_log, encoding="utf-8", errors="replace") as f:
+                lines = [line.strip() for line in f if line.strip()]
+        except OSError:
+            return "no log"
+        return " / ".join(lines[-3:]) or "nothing written"
 
     def _display_is_own(self):
         """True when the server that answers on the session's display is the
@@ -283,17 +293,21 @@ class Session:
         self.installer = subprocess.Popen(["timeout", "280", "wine", local, *args], env=self.env,
                                           stdin=subprocess.DEVNULL, start_new_session=True)
         self.procs.append(self.installer)
-        self.driver = subprocess.Popen(["timeout", "290", "wine", os.environ["NI_DRIVER"]],
+        self.start_driver(290)
+        # The driver acts only on windows of the copy started here.
+        windows_path = "C:\\" + os.path.relpath(local, self.drive_c()).replace("/", "\\")
+        if self.ask(f"owner {windows_path}") != "ok":
+            raise Failure("the driver did not take the installer's path")
+
+    def start_driver(self, seconds):
+        """The driver (NI_DRIVER), bounded by seconds, once it is ready."""
+        self.driver = subprocess.Popen(["timeout", str(seconds), "wine", os.environ["NI_DRIVER"]],
                                        env=self.env, stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE, start_new_session=True)
         self.procs.append(self.driver)
         line = self._read_driver(60)
         if line != "READY":
             raise Failure(f"driver did not start: {line!r}")
-        # The driver acts only on windows of the copy started here.
-        windows_path = "C:\\" + os.path.relpath(local, self.drive_c()).replace("/", "\\")
-        if self.ask(f"owner {windows_path}") != "ok":
-            raise Failure("the driver did not take the installer's path")
 
     def _read_driver(self, seconds):
         r, _, _ = select.select([self.driver.stdout], [], [], seconds)

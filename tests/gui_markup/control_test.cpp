@@ -60,7 +60,8 @@ class Control : public ::testing::Test {
 
   // A dialog with a button, the text control, a second button and a text
   // without links; the text is `markup`, `cx` dialog units wide.
-  void Open(const wchar_t* markup, short cx = 200, short cy = 60) {
+  // With paint false nothing is painted yet: no message has been dispatched.
+  void Open(const wchar_t* markup, short cx = 200, short cy = 60, bool paint = true) {
     CDialogTemplate t(WS_POPUP | WS_VISIBLE | DS_SETFONT | DS_MODALFRAME, 0, 0, 0, 260, 160,
                       L"test");
     t.SetFont(8, L"Tahoma");
@@ -74,7 +75,7 @@ class Control : public ::testing::Test {
     ASSERT_TRUE(dlg_.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()), nullptr));
     ::SetForegroundWindow(dlg_.m_hWnd);
     ::SetActiveWindow(dlg_.m_hWnd);
-    Paint();
+    if (paint) Paint();
   }
   void Paint() {
     ::RedrawWindow(dlg_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -429,6 +430,17 @@ struct ComPtr {
   }
 };
 
+// The window's client object, as a screen reader gets it.
+HRESULT ObjectOf(HWND hwnd, ComPtr<IAccessible>* acc) {
+  return sys::late::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), kAccessibleIid,
+                                               reinterpret_cast<void**>(&acc->p));
+}
+
+long ChildCount(IAccessible* acc) {
+  long count = -1;
+  return acc->get_accChildCount(&count) == S_OK ? count : -1;
+}
+
 VARIANT Child(long id) {
   VARIANT v;
   ::VariantInit(&v);
@@ -504,6 +516,68 @@ TEST_F(Control, AccessibleNamesRolesAndActions) {
             S_OK);
   EXPECT_EQ(Role(plain.p, CHILDID_SELF), ROLE_SYSTEM_STATICTEXT);
   EXPECT_EQ(Name(plain.p, CHILDID_SELF), L"No links here");
+}
+
+struct SLocation {
+  long x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const SLocation& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+SLocation Location(IAccessible* acc, long id) {
+  SLocation l;
+  if (acc->accLocation(&l.x, &l.y, &l.w, &l.h, Child(id)) != S_OK) l = SLocation{-1, -1, -1, -1};
+  return l;
+}
+
+// A screen reader may ask as soon as the window exists, before any paint:
+// the links are there, named, and where painting will put them.
+TEST_F(Control, LinksAreNamedAndPlacedBeforeTheFirstPaint) {
+  Open(kTwoLinks, 200, 60, false);
+  RECT dirty{};
+  ASSERT_TRUE(::GetUpdateRect(dlg_.link.m_hWnd, &dirty, FALSE)) << "already painted";
+  ComPtr<IAccessible> acc;
+  ASSERT_EQ(ObjectOf(dlg_.link.m_hWnd, &acc), S_OK);
+  EXPECT_EQ(ChildCount(acc.p), 2);
+  EXPECT_EQ(Name(acc.p, 1), L"the first link");
+  EXPECT_EQ(Name(acc.p, 2), L"second");
+  const SLocation before[2] = {Location(acc.p, 1), Location(acc.p, 2)};
+  EXPECT_GT(before[0].w, 0);
+  EXPECT_TRUE(::GetUpdateRect(dlg_.link.m_hWnd, &dirty, FALSE)) << "the query painted";
+  // A new text before a paint: the query sees the new links.
+  ::SetWindowTextW(dlg_.link.m_hWnd, L"<A>one</A> <A>two</A> <A>three</A>");
+  EXPECT_EQ(ChildCount(acc.p), 3);
+  EXPECT_EQ(Name(acc.p, 3), L"three");
+  ::SetWindowTextW(dlg_.link.m_hWnd, kTwoLinks);
+  Paint();
+  EXPECT_EQ(Location(acc.p, 1), before[0]);
+  EXPECT_EQ(Location(acc.p, 2), before[1]);
+}
+
+// A link that shows only a picture (empty words, the picture leading and
+// filling the control): named by the words given for it, located on the
+// picture, reached by Tab and activated by Enter.
+TEST_F(Control, PictureLinkIsNamedAndLocatedByItsPicture) {
+  Open(L"<A></A>", 20, 20);
+  dlg_.link.SetLeadingImage(20993, nullptr, 22, 22, 0);
+  dlg_.link.SetLinkNames({L"go.example/forum"});
+  dlg_.link.SetWindowPos(nullptr, 0, 0, 22, 22, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ComPtr<IAccessible> acc;
+  ASSERT_EQ(ObjectOf(dlg_.link.m_hWnd, &acc), S_OK);
+  EXPECT_EQ(ChildCount(acc.p), 1);
+  EXPECT_EQ(Name(acc.p, 1), L"go.example/forum");
+  EXPECT_EQ(Name(acc.p, CHILDID_SELF), L"go.example/forum");
+  EXPECT_EQ(Role(acc.p, 1), ROLE_SYSTEM_LINK);
+  RECT window = dlg_.link.GetWindowRect();
+  const SLocation whole{window.left, window.top, 22, 22};
+  EXPECT_EQ(Location(acc.p, 1), whole);
+  VARIANT at;
+  ASSERT_EQ(acc.p->accHitTest(window.left + 11, window.top + 11, &at), S_OK);
+  EXPECT_EQ(at.lVal, 1);
+  EXPECT_TRUE(dlg_.link.GetStyle() & WS_TABSTOP);
+  ::SetFocus(dlg_.GetDlgItem(kBefore));
+  Key(VK_TAB);
+  ASSERT_EQ(Focus(), dlg_.link.m_hWnd);
+  Key(VK_RETURN);
+  EXPECT_EQ(dlg_.clicks, std::vector<int>{0});
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # xvfb.sh start|stop <build dir>: one Xvfb per build tree for the GUI tests,
-# bounded by a time-out so that nothing outlives a broken run.
+# bounded by a time-out so that nothing outlives a broken run, in the private
+# form of xvfb_server.sh (abstract socket of the test run's network namespace
+# only, a keymap folder of its own): another run's display of the same number
+# in another namespace can neither be reached nor disturbed.
 set -euo pipefail
 cmd=$1; dir=$2
 pidf=$dir/xvfb.pid; dispf=$dir/xvfb.display
@@ -9,7 +12,7 @@ start)
   if [ -f "$pidf" ] && kill -0 "$(cat "$pidf")" 2>/dev/null; then exit 0; fi
   rm -f "$dispf"
   fifo=$(mktemp -u); mkfifo "$fifo"
-  setsid timeout 3600 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  setsid bash "$(dirname "$0")/xvfb_server.sh" 3600 3 3>"$fifo" >/dev/null 2>&1 &
   echo $! >"$pidf"
   read -r -t 20 num <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; exit 1; }
   rm -f "$fifo"

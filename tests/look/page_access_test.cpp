@@ -2,13 +2,15 @@
 // language: on each page the frame's shown buttons and the page's check
 // boxes are named by their captions without the mnemonic marker (oleacc's
 // AccessibleObjectFromWindow and get_accName, as a screen reader asks), the
-// finish page's link by its own words, and no two of a page's buttons and
+// finish page's link by its own words and each of its link icons, a link
+// control of its own, by the icon's address; no two of a page's buttons and
 // check boxes share a mnemonic.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <oleacc.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,45 @@ class PageAccess : public look::PageTest {
       HWND links = ::GetDlgItem(w.FinishPage().m_hWnd, 1002);
       ++checked_;
       EXPECT_EQ(AccName(links, 1), FirstLinkWords(look::TextOf(language, L"@page_finish_link"))) << where;
+      CheckIcons(where, w.FinishPage());
+    }
+    if (page == Page::kFinishFailed) {
+      for (size_t i = 0; i < CPageFinish::kLinkCount; ++i) {
+        HWND icon = w.FinishPage().IconLink(i);
+        EXPECT_FALSE(icon && ::IsWindowVisible(icon)) << where << ": icon link " << i << " shown";
+      }
+    }
+  }
+
+  // Each icon is a link of its own under the icon: a Tab stop whose link is
+  // named by the icon's address and located on the icon.
+  void CheckIcons(const std::string& where, CPageFinish& finish) {
+    struct SIconRow {
+      int shown;
+      const wchar_t* name;
+    };
+    const SIconRow kIcons[] = {
+        {0, L"go.korvan.com/ni-twitter"},
+        {1, L"go.korvan.com/ni-facebook"},
+        {2, L"go.korvan.com/ni-youtube"},
+    };
+    ASSERT_EQ(finish.ShownIcons().size(), std::size(kIcons)) << where;
+    for (const SIconRow& row : kIcons) {
+      ++checked_;
+      const std::string at = where + ": icon " + std::to_string(row.shown);
+      HWND icon = finish.IconLink(static_cast<size_t>(row.shown));
+      ASSERT_TRUE(icon && ::IsWindowVisible(icon)) << at;
+      EXPECT_TRUE(::GetWindowLongPtrW(icon, GWL_STYLE) & WS_TABSTOP) << at;
+      const RECT drawn = finish.IconRect(static_cast<size_t>(row.shown));
+      const POINT middle{(drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2};
+      EXPECT_EQ(::ChildWindowFromPointEx(finish.m_hWnd, middle, CWP_SKIPINVISIBLE), icon) << at;
+      EXPECT_EQ(AccName(icon, 1), row.name) << at;
+      EXPECT_EQ(AccName(icon, CHILDID_SELF), row.name) << at;
+      EXPECT_EQ(look::AccRole(icon, 1), ROLE_SYSTEM_LINK) << at;
+      RECT screen = drawn;
+      ::MapWindowPoints(finish.m_hWnd, nullptr, reinterpret_cast<POINT*>(&screen), 2);
+      const RECT located = look::AccLocation(icon, 1);
+      EXPECT_TRUE(::EqualRect(&screen, &located)) << at;
     }
   }
 

@@ -1,9 +1,10 @@
 // The installer's pages with the keyboard alone, in every language: a whole
 // installation is completed with Tab, Space and Enter only (Enter on
 // Install, Tab to I Accept and Space, Tab to a check box of the settings
-// page and Space, Tab to Next and Enter, Tab to the restart check box and
-// Space, Tab to Finish and Enter), and the answers the keys gave reach the
-// engine. Keys are posted to the window that has the focus at that moment,
+// page and Space, Tab to Next and Enter, Tab to the first link icon and
+// Enter, to the second and Space, Tab to the restart check box and Space,
+// Tab to Finish and Enter), and the answers the keys gave reach the engine
+// and the icons' addresses the browser. Keys are posted to the window that has the focus at that moment,
 // so they pass through the window's own modal loop and dialog manager.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "tests/look/drive.h"
 #include "tests/look/keys.h"
 #include "tests/look/pages.h"
+#include "tests/support/boxes.h"
 
 namespace {
 
@@ -67,7 +69,11 @@ std::vector<SStep> KeysFor(Page page, CInstallWizard& w, std::string* missed) {
               Press("Space on it", VK_SPACE), TabTo("focus on Next", button(CWizardDlg::kNext), missed),
               Press("Enter on Next", VK_RETURN)};
     case Page::kFinish:
-      return {TabTo("focus on the restart check box", [&w] { return w.FinishPage().RestartBox().m_hWnd; }, missed),
+      return {TabTo("focus on the first link icon", [&w] { return w.FinishPage().IconLink(0); }, missed),
+              Press("Enter on it", VK_RETURN),
+              TabTo("focus on the second link icon", [&w] { return w.FinishPage().IconLink(1); }, missed),
+              Press("Space on it", VK_SPACE),
+              TabTo("focus on the restart check box", [&w] { return w.FinishPage().RestartBox().m_hWnd; }, missed),
               Press("Space on it", VK_SPACE), TabTo("focus on Finish", button(CWizardDlg::kNext), missed),
               Press("Enter on Finish", VK_RETURN)};
     case Page::kFinishFailed:
@@ -77,7 +83,14 @@ std::vector<SStep> KeysFor(Page page, CInstallWizard& w, std::string* missed) {
   }
 }
 
-class PageKeys : public look::PageTest {};
+class PageKeys : public look::PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    SetCommandProcessor(&pages_);
+  }
+  support::PageRecorder pages_;
+};
 
 TEST_F(PageKeys, EveryPageIsCompletedWithTabSpaceAndEnter) {
   for (uint32_t i = 0; i < table_.LanguageCount(); ++i) {
@@ -93,6 +106,7 @@ TEST_F(PageKeys, EveryPageIsCompletedWithTabSpaceAndEnter) {
     auto keys = [&](Page page, CInstallWizard& w) { return KeysFor(page, w, &missed); };
     look::CPageWalk walk(table_);
     walk.SetLicence(licence_);
+    pages_.opened.clear();
     const look::SWalkResult done = walk.Complete(lcid, look, keys);
     EXPECT_EQ(done.stuck, "") << language;
     EXPECT_EQ(missed, "") << language;
@@ -104,6 +118,9 @@ TEST_F(PageKeys, EveryPageIsCompletedWithTabSpaceAndEnter) {
     EXPECT_EQ(static_cast<int>(done.settings.detectUnwanted), 1) << language;
     EXPECT_TRUE(restartChecked) << language;
     EXPECT_EQ(walk.Restarts(), 0) << language;
+    // Enter on the first icon and Space on the second opened their addresses.
+    EXPECT_EQ(pages_.opened, (std::vector<std::wstring>{look::TextOf(name, L"@link_1"), look::TextOf(name, L"@link_2")}))
+        << language;
 
     missed.clear();
     const look::SWalkResult failed = walk.Failed(lcid, [](Page, CInstallWizard&) {}, keys);

@@ -195,9 +195,8 @@ class CPageWalk {
   }
 
   void SetLicence(const std::wstring& path) { m_licence = path; }
-  // The page as the user sees it: painted first (a markup control lists its
-  // links, and so their accessible children, when it lays itself out for
-  // drawing), as the box tests' driver does.
+  // The page as the user sees it: painted first, as the box tests' driver
+  // does.
   void Shown(const Look& look, Page page, CInstallWizard& w) {
     ::RedrawWindow(w.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     look(page, w);

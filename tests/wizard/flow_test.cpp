@@ -194,6 +194,10 @@ class WizardFlow : public ::testing::Test {
   HWND Button(int index) { return W().Button(index).m_hWnd; }
   bool Active(int page) { return W().IsWindow() && W().GetActiveIndex() == page && W().GetActivePage()->IsWindowVisible(); }
   HWND Box() { return FindBox(W().m_hWnd); }
+  // The next step: once a box shows, its button `id` is pressed.
+  void ThenAnswer(const char* name, int id) {
+    m_driver.Then(name, [this] { return Box() != nullptr; }, [this, id] { Click(::GetDlgItem(Box(), id)); });
+  }
   std::wstring BoxMessage(HWND box) { return WindowText(::GetDlgItem(box, 0xFFFF)); }
   // The markup a text control holds (its window text is the plain text).
   static std::wstring Markup(HWND control) {
@@ -464,10 +468,16 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     ::SendMessageW(links, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageW(links, WM_LBUTTONUP, 0, at);
     EXPECT_EQ(m_processor.commands.back(), L"gui.webpage.show " + T(L"@link_8"));
+    // The first icon: the window under its middle is its link, and a click
+    // there opens the icon's address.
     const RECT icon = W().FinishPage().IconRect(0);
-    const LPARAM onIcon = MAKELPARAM((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
-    W().FinishPage().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onIcon);
-    W().FinishPage().SendMessage(WM_LBUTTONUP, 0, onIcon);
+    const POINT middle{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    HWND iconLink = ::ChildWindowFromPointEx(W().FinishPage().m_hWnd, middle, CWP_SKIPINVISIBLE);
+    ASSERT_EQ(iconLink, W().FinishPage().IconLink(0));
+    const LPARAM onIcon = MAKELPARAM(middle.x - icon.left, middle.y - icon.top);
+    ::SendMessageW(iconLink, WM_MOUSEMOVE, 0, onIcon);
+    ::SendMessageW(iconLink, WM_LBUTTONDOWN, MK_LBUTTON, onIcon);
+    ::SendMessageW(iconLink, WM_LBUTTONUP, 0, onIcon);
     EXPECT_EQ(m_processor.commands.back(), L"gui.webpage.show " + T(L"@link_1"));
     Click(W().FinishPage().RestartBox().m_hWnd);
     Click(Button(CWizardDlg::kNext));
@@ -544,7 +554,7 @@ TEST_F(WizardFlow, LicenceDeclinedAfterNoThenYes) {
     EXPECT_EQ(licenceAnswer, -1);
     Click(Button(CWizardDlg::kBack));
   });
-  m_driver.Then("question, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("question, Yes", IDYES);
   m_driver.Then("failed finish page", [&] { return Active(CInstallWizard::kFinish); }, [&] {
     EXPECT_TRUE(W().FinishPage().IsFailed());
     EXPECT_EQ(WindowText(Button(CWizardDlg::kNext)), T(L"@button_close"));
@@ -596,7 +606,7 @@ TEST_F(WizardFlow, CancelQuestionPausesTheDownloadNoResumesYesStops) {
     EXPECT_TRUE(Active(CInstallWizard::kProgress));
     Click(Button(CWizardDlg::kBack));
   });
-  m_driver.Then("question again, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("question again, Yes", IDYES);
   m_driver.Then("failed finish page", [&] { return Active(CInstallWizard::kFinish); }, [&] {
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(W().FinishPage().IsFailed());
@@ -647,7 +657,7 @@ TEST_F(WizardFlow, CloseBoxGreyedUntilReadyThenConfirmedCloseEndsTheWindow) {
     EXPECT_FALSE(resultSent);
     W().PostMessage(WM_CLOSE);
   });
-  m_driver.Then("question, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("question, Yes", IDYES);
   Run(script);
   EXPECT_FALSE(started);
   EXPECT_TRUE(resultSent);
@@ -747,7 +757,7 @@ TEST_F(WizardFlow, VersionCheckFailureWithProxyRetryReturnsToTheStart) {
     EXPECT_FALSE(W().IsRunAgainRequested());
     W().PostMessage(WM_CLOSE);
   });
-  m_driver.Then("close, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("close, Yes", IDYES);
   Run(script);
   EXPECT_TRUE(secondRun);
 }
@@ -842,7 +852,7 @@ TEST_F(WizardFlow, LanguageChoicePreviewsAtOnceAndCommitsLater) {
     EXPECT_TRUE(Active(CInstallWizard::kStart));
     W().PostMessage(WM_CLOSE);
   });
-  m_driver.Then("close, Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("close, Yes", IDYES);
   Run(script);
   EXPECT_FALSE(started);
 }
@@ -963,7 +973,7 @@ TEST_F(WizardFlow, CancelDuringInstallationPausesThenShowsTheCancellingText) {
     EXPECT_FALSE(refused);
     Click(Button(CWizardDlg::kBack));
   });
-  m_driver.Then("Yes", [&] { return Box() != nullptr; }, [&] { Click(::GetDlgItem(Box(), IDYES)); });
+  ThenAnswer("Yes", IDYES);
   m_driver.Then("cancelling text", [&] {
     return W().InstallPage().Description().GetMarkup().find(L"Cancelling") != std::wstring::npos;
   }, [&] {

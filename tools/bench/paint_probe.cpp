@@ -33,76 +33,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/line_commands.h"
+#include "tests/support/window_search.h"
+
 namespace {
 
-std::wstring Widen(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
-  return w;
-}
-
-bool IsDialog(HWND hwnd) {
-  wchar_t name[16] = {};
-  ::GetClassNameW(hwnd, name, 16);
-  return std::wstring(name) == L"#32770";
-}
-
-struct FindTop {
-  std::wstring caption;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK ByCaption(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FindTop*>(lp);
-  if (!::IsWindowVisible(hwnd)) return TRUE;
-  wchar_t text[256] = {};
-  DWORD_PTR got = 0;
-  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text),
-                             SMTO_ABORTIFHUNG, 2000, &got))
-    return TRUE;
-  if (f->caption == text) {
-    f->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The visible child dialog directly below the top-level window: the page.
-struct FindPage {
-  HWND top;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK VisiblePage(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FindPage*>(lp);
-  if (::GetParent(hwnd) == f->top && ::IsWindowVisible(hwnd) && IsDialog(hwnd)) {
-    f->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND PageOf(HWND top) {
-  FindPage f{top};
-  ::EnumChildWindows(top, VisiblePage, reinterpret_cast<LPARAM>(&f));
-  return f.found;
-}
-
-struct FindControl {
-  int id;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK VisibleControl(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FindControl*>(lp);
-  if (::GetDlgCtrlID(hwnd) == f->id && ::IsWindowVisible(hwnd)) {
-    f->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
+using support::VisiblePage;
 
 // Counts the visible windows of the tree and those still waiting for paint.
 struct PaintScan {
@@ -132,36 +68,33 @@ double Ms(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER freq) {
 }
 
 std::string Press(int ms, int id, const std::wstring& caption) {
-  FindTop top;
-  top.caption = caption;
-  ::EnumWindows(ByCaption, reinterpret_cast<LPARAM>(&top));
-  if (!top.found) return "error no window";
-  const HWND oldPage = PageOf(top.found);
-  FindControl control{id};
-  ::EnumChildWindows(top.found, VisibleControl, reinterpret_cast<LPARAM>(&control));
-  if (!control.found) return "error no control";
-  if (!::IsWindowEnabled(control.found)) return "error control disabled";
+  const HWND top = support::FindByCaption(caption, [](HWND) { return true; });
+  if (!top) return "error no window";
+  const HWND oldPage = VisiblePage(top);
+  const HWND control = support::ControlById(top, id, false);
+  if (!control) return "error no control";
+  if (!::IsWindowEnabled(control)) return "error control disabled";
 
   LARGE_INTEGER freq, start, now;
   ::QueryPerformanceFrequency(&freq);
   ::QueryPerformanceCounter(&start);
   DWORD_PTR ignored = 0;
-  if (!::SendMessageTimeoutW(control.found, BM_CLICK, 0, 0, SMTO_NORMAL, static_cast<UINT>(ms),
+  if (!::SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_NORMAL, static_cast<UINT>(ms),
                              &ignored))
     return "error click not handled in time (a box may be open)";
   const DWORD deadline = ::GetTickCount() + static_cast<DWORD>(ms);
   // The handler may hand the switch on to a message of its own; wait for
   // the page to change within the time allowed.
-  HWND page = PageOf(top.found);
+  HWND page = VisiblePage(top);
   while (page == oldPage || !page) {
     if (static_cast<LONG>(::GetTickCount() - deadline) >= 0) return "error the page did not change";
     ::Sleep(1);
-    page = PageOf(top.found);
+    page = VisiblePage(top);
   }
   for (;;) {
-    const PaintScan s = Scan(top.found);
+    const PaintScan s = Scan(top);
     if (s.pending == 0) {
-      if (!::SendMessageTimeoutW(top.found, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(ms),
+      if (!::SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(ms),
                                  &ignored))
         return "error the window stopped answering";
       ::QueryPerformanceCounter(&now);
@@ -178,39 +111,13 @@ std::string Press(int ms, int id, const std::wstring& caption) {
   }
 }
 
-std::vector<std::string> Split(const std::string& line, int parts) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (static_cast<int>(out.size()) < parts - 1 && pos < line.size()) {
-    size_t sp = line.find(' ', pos);
-    if (sp == std::string::npos) sp = line.size();
-    out.push_back(line.substr(pos, sp - pos));
-    pos = sp + 1;
-  }
-  if (pos < line.size()) out.push_back(line.substr(pos));
-  return out;
-}
-
-void Answer(const std::string& s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int main() {
-  char buf[1024];
-  Answer("READY");
-  while (std::fgets(buf, sizeof buf, stdin)) {
-    std::string line(buf);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line == "quit") break;
-    const std::vector<std::string> w = Split(line, 4);
+  return support::ServeLines([](const std::string& line) -> std::string {
+    const std::vector<std::string> w = support::SplitWords(line, 4);
     if (w.size() == 4 && w[0] == "press")
-      Answer(Press(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), Widen(w[3])));
-    else
-      Answer("error usage");
-  }
-  return 0;
+      return Press(std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), support::Widen(w[3]));
+    return "error usage";
+  });
 }

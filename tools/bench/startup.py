@@ -115,11 +115,7 @@ def main():
                        os.path.join(build, "tests", "packages", "valid.msi"), "--lifetime", "850",
                        "--log-dir", s.logdir)
         # The driver runs for the whole benchmark; each program starts anew.
-        s.driver = subprocess.Popen(["timeout", "900", "wine", os.environ["NI_DRIVER"]], env=s.env,
-                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                    start_new_session=True)
-        s.procs.append(s.driver)
-        s._read_driver(60)
+        s.start_driver(900)
         probe = Probe(s, probe_exe)
         # One start of each first, so that both find Wine's files cached.
         timed_start(s, bare, "Bare dialog", None)

@@ -16,7 +16,7 @@ export WINEPREFIX=$build/gallery-prefix NI_FULL_FONTS=1
 
 work=$(mktemp -d)
 fifo=$work/display; mkfifo "$fifo"
-setsid timeout 600 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+setsid bash "$src/tests/harness/xvfb_server.sh" 600 3 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   kill -- -"$xvfb" 2>/dev/null || kill "$xvfb" 2>/dev/null || true

@@ -43,7 +43,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/line_commands.h"
+#include "tests/support/window_search.h"
+
 namespace {
+
+using support::Answer;
+using support::ClassOf;
+using support::Narrow;
+using support::SplitWords;
+using support::Widen;
+using support::WindowText;
 
 HWND g_wizard = nullptr;
 HWND g_box = nullptr;
@@ -85,24 +95,6 @@ DWORD WINAPI WatchThread(LPVOID ready) {
   return 0;
 }
 
-std::wstring Widen(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
-  return w;
-}
-
-std::string Narrow(const std::wstring& w) {
-  if (w.empty()) return std::string();
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
-                        nullptr);
-  return s;
-}
-
 std::string Escape(const std::wstring& w) {
   std::string out;
   for (char c : Narrow(w)) {
@@ -117,30 +109,6 @@ std::string Escape(const std::wstring& w) {
   return out;
 }
 
-std::wstring WindowText(HWND hwnd) {
-  DWORD_PTR len = 0;
-  if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 3000, &len))
-    return std::wstring();
-  std::vector<wchar_t> buf(len + 2, L'\0');
-  DWORD_PTR got = 0;
-  ::SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
-                        SMTO_ABORTIFHUNG, 3000, &got);
-  return std::wstring(buf.data());
-}
-
-std::wstring ClassOf(HWND hwnd) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(hwnd, name, 64);
-  return name;
-}
-
-struct FindTop {
-  std::wstring caption;
-  DWORD pid = 0;
-  HWND exclude = nullptr;
-  HWND exclude2 = nullptr;
-  HWND found = nullptr;
-};
 
 // Whether the window's process was run from the owner exe (always, when no
 // owner is set).
@@ -156,52 +124,20 @@ bool OfOwner(HWND hwnd) {
   return n > 0 && ::lstrcmpiW(path, g_owner.c_str()) == 0;
 }
 
-BOOL CALLBACK FindByCaption(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FindTop*>(lp);
-  if (!::IsWindowVisible(hwnd)) return TRUE;
-  if (WindowText(hwnd) == f->caption && OfOwner(hwnd)) {
-    f->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK FindOtherOfProcess(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FindTop*>(lp);
-  if (hwnd == f->exclude || hwnd == f->exclude2 || !::IsWindowVisible(hwnd)) return TRUE;
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != f->pid) return TRUE;
-  // Tooltips and menus are top-level too; a box is a dialog.
-  if (ClassOf(hwnd) != L"#32770") return TRUE;
-  f->found = hwnd;
-  return FALSE;
-}
-
-// The visible descendant with this id (pages first: ids repeat between the
-// hidden pages and the visible one).
-struct FindChild {
-  int id;
-  HWND found = nullptr;
-  HWND hidden = nullptr;
-};
-
-BOOL CALLBACK FindById(HWND hwnd, LPARAM lp) {
-  auto* f = reinterpret_cast<FindChild*>(lp);
-  if (::GetDlgCtrlID(hwnd) != f->id) return TRUE;
-  if (::IsWindowVisible(hwnd)) {
-    f->found = hwnd;
-    return FALSE;
-  }
-  if (!f->hidden) f->hidden = hwnd;
-  return TRUE;
+// Another visible dialog of the wizard's process than the ones skipped (the
+// box); tooltips and menus are top-level too, a box is a dialog.
+HWND OtherDialogOfProcess(DWORD pid, HWND skip, HWND skip2) {
+  return support::FirstTopWindow([&](HWND hwnd) {
+    if (hwnd == skip || hwnd == skip2 || !::IsWindowVisible(hwnd)) return false;
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    return owner == pid && support::IsDialogWindow(hwnd);
+  });
 }
 
 HWND Control(HWND top, int id) {
   if (!top || !::IsWindow(top)) return nullptr;
-  FindChild f{id};
-  ::EnumChildWindows(top, FindById, reinterpret_cast<LPARAM>(&f));
-  return f.found ? f.found : f.hidden;
+  return support::ControlById(top, id, true);
 }
 
 struct Collect {
@@ -227,25 +163,11 @@ BOOL CALLBACK ListTop(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
-struct PageProbe {
-  HWND page = nullptr;
-};
-
-BOOL CALLBACK FindVisiblePage(HWND hwnd, LPARAM lp) {
-  auto* p = reinterpret_cast<PageProbe*>(lp);
-  if (::GetParent(hwnd) == g_wizard && ::IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32770") {
-    p->page = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // Pages are child dialogs; the visible one is named by the controls it holds.
 std::string PageName() {
   if (!g_wizard || !::IsWindow(g_wizard)) return "none";
-  PageProbe probe;
-  ::EnumChildWindows(g_wizard, FindVisiblePage, reinterpret_cast<LPARAM>(&probe));
-  if (!probe.page) return "none";
+  const HWND page = support::VisiblePage(g_wizard);
+  if (!page) return "none";
   struct Row {
     int id;
     const char* name;
@@ -254,7 +176,7 @@ std::string PageName() {
   static const Row kRows[] = {{1012, "start"},    {1004, "eula"},   {1021, "settings"},
                               {1011, "progress"}, {1023, "finish"}};
   for (const Row& r : kRows)
-    if (::GetDlgItem(probe.page, r.id)) return r.name;
+    if (::GetDlgItem(page, r.id)) return r.name;
   return "unknown";
 }
 
@@ -269,42 +191,21 @@ bool WaitFor(int ms, bool (*done)()) {
   }
 }
 
-std::vector<std::string> Split(const std::string& line, int parts) {
-  // The first parts-1 words, then the rest of the line as the last part.
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (static_cast<int>(out.size()) < parts - 1 && pos < line.size()) {
-    size_t sp = line.find(' ', pos);
-    if (sp == std::string::npos) sp = line.size();
-    out.push_back(line.substr(pos, sp - pos));
-    pos = sp + 1;
-  }
-  if (pos <= line.size()) out.push_back(pos < line.size() ? line.substr(pos) : std::string());
-  return out;
-}
-
-void Answer(const std::string& s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 std::string Handle(const std::string& line) {
-  std::vector<std::string> w = Split(line, 2);
+  std::vector<std::string> w = SplitWords(line, 2);
   const std::string cmd = w.empty() ? std::string() : w[0];
   if (cmd == "wait") {
-    std::vector<std::string> a = Split(line, 3);
+    std::vector<std::string> a = SplitWords(line, 3);
     if (a.size() < 3) return "error usage";
-    static FindTop f;
-    f = FindTop{};
-    f.caption = Widen(a[2]);
+    static std::wstring s_caption;
+    static HWND s_found;
+    s_caption = Widen(a[2]);
     const bool ok = WaitFor(std::atoi(a[1].c_str()), [] {
-      f.found = nullptr;
-      ::EnumWindows(FindByCaption, reinterpret_cast<LPARAM>(&f));
-      return f.found != nullptr;
+      s_found = support::FindByCaption(s_caption, OfOwner);
+      return s_found != nullptr;
     });
     if (!ok) return "timeout";
-    g_wizard = f.found;
+    g_wizard = s_found;
     DWORD pid = 0;
     ::GetWindowThreadProcessId(g_wizard, &pid);
     char buf[64];
@@ -312,24 +213,21 @@ std::string Handle(const std::string& line) {
     return buf;
   }
   if (cmd == "owner") {
-    std::vector<std::string> a = Split(line, 2);
+    std::vector<std::string> a = SplitWords(line, 2);
     if (a.size() < 2 || a[1].empty()) return "error usage";
     g_owner = Widen(a[1]);
     return "ok";
   }
   if (cmd == "box") {
-    std::vector<std::string> a = Split(line, 3);
+    std::vector<std::string> a = SplitWords(line, 3);
     if (a.size() < 2 || !g_wizard) return "error usage";
     // "box <ms> new": a box other than the current one (a form it opened).
     static HWND s_skip;
     s_skip = a.size() > 2 && a[2] == "new" ? g_box : nullptr;
     const bool ok = WaitFor(std::atoi(a[1].c_str()), [] {
-      FindTop f;
-      ::GetWindowThreadProcessId(g_wizard, &f.pid);
-      f.exclude = g_wizard;
-      f.exclude2 = s_skip;
-      ::EnumWindows(FindOtherOfProcess, reinterpret_cast<LPARAM>(&f));
-      g_box = f.found;
+      DWORD pid = 0;
+      ::GetWindowThreadProcessId(g_wizard, &pid);
+      g_box = OtherDialogOfProcess(pid, g_wizard, s_skip);
       return g_box != nullptr;
     });
     if (!ok) return "timeout";
@@ -338,7 +236,7 @@ std::string Handle(const std::string& line) {
     return buf + Escape(WindowText(g_box));
   }
   if (cmd == "boxgone") {
-    std::vector<std::string> a = Split(line, 2);
+    std::vector<std::string> a = SplitWords(line, 2);
     if (a.size() < 2) return "error usage";
     return WaitFor(std::atoi(a[1].c_str()),
                    [] { return !g_box || !::IsWindow(g_box) || !::IsWindowVisible(g_box); })
@@ -346,7 +244,7 @@ std::string Handle(const std::string& line) {
                : "timeout";
   }
   if (cmd == "gone") {
-    std::vector<std::string> a = Split(line, 2);
+    std::vector<std::string> a = SplitWords(line, 2);
     if (a.size() < 2) return "error usage";
     return WaitFor(std::atoi(a[1].c_str()), [] { return !g_wizard || !::IsWindow(g_wizard); })
                ? "ok"
@@ -354,7 +252,7 @@ std::string Handle(const std::string& line) {
   }
   if (cmd == "page") return "page " + PageName();
   if (cmd == "watch") {
-    std::vector<std::string> a = Split(line, 2);
+    std::vector<std::string> a = SplitWords(line, 2);
     if (a.size() < 2 || a[1].empty()) return "error usage";
     const std::wstring path = Widen(a[1]);
     if (path.size() >= MAX_PATH) return "error path";
@@ -389,7 +287,7 @@ std::string Handle(const std::string& line) {
     return "list " + c.out;
   }
   if (cmd == "texts" || cmd == "rect") {
-    std::vector<std::string> a = Split(line, 2);
+    std::vector<std::string> a = SplitWords(line, 2);
     HWND top = a.size() > 1 ? Scope(a[1]) : nullptr;
     if (!top || !::IsWindow(top)) return "nowindow";
     if (cmd == "rect") {
@@ -404,7 +302,7 @@ std::string Handle(const std::string& line) {
     ::EnumChildWindows(top, CollectTexts, reinterpret_cast<LPARAM>(&c));
     return "texts " + c.out;
   }
-  std::vector<std::string> a = Split(line, 4);
+  std::vector<std::string> a = SplitWords(line, 4);
   if (a.size() < 3) return "error usage";
   HWND top = Scope(a[1]);
   HWND ctl = Control(top, std::atoi(a[2].c_str()));
@@ -496,14 +394,4 @@ std::string Handle(const std::string& line) {
 
 }  // namespace
 
-int main() {
-  char buf[4096];
-  Answer("READY");
-  while (std::fgets(buf, sizeof buf, stdin)) {
-    std::string line(buf);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line == "quit") break;
-    Answer(Handle(line));
-  }
-  return 0;
-}
+int main() { return support::ServeLines(Handle); }
