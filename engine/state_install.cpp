@@ -58,6 +58,11 @@ bool CStateInstall::Execute(CNetInstaller* engine) {
   IEventHandler* handler = engine->Handler();
   handler->OnInstallStart();
   engine::InstallVerdict verdict = engine::MapInstallerResult(engine->InstallPackage());
+  // The installer's work in this process is done: msi.dll and the libraries
+  // it brought in (about 3 MiB resident under Wine) go before the finish
+  // page, which would otherwise add its pictures on top of them. A later
+  // call loads it again.
+  sys::late::Free(sys::late::msi);
   if (verdict.reboot) handler->OnRebootRequired();
   if (verdict.result != INST_OK) {
     engine->SetResult(verdict.result);

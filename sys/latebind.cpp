@@ -35,20 +35,23 @@ Library* g_loaded[32];
 int g_loadedCount;
 bool g_exitHandler;
 
+// Under the table's lock: the library's entries back to their resolvers,
+// the module freed, the record not tried again.
+void ReleaseLocked(Library* lib) {
+  for (Entry* e = lib->bound; e;) {
+    Entry* next = e->nextBound;
+    e->nextBound = nullptr;
+    SetTarget(*e, e->resolver);
+    e = next;
+  }
+  lib->bound = nullptr;
+  if (lib->module && lib->module != NI_LATE_NOT_TRIED) ::FreeLibrary(lib->module);
+  lib->module = NI_LATE_NOT_TRIED;
+}
+
 void FreeLoadedLibraries() {
   TableLock lock;
-  for (int i = g_loadedCount - 1; i >= 0; --i) {
-    Library* lib = g_loaded[i];
-    for (Entry* e = lib->bound; e;) {
-      Entry* next = e->nextBound;
-      e->nextBound = nullptr;
-      SetTarget(*e, e->resolver);
-      e = next;
-    }
-    lib->bound = nullptr;
-    if (lib->module && lib->module != NI_LATE_NOT_TRIED) ::FreeLibrary(lib->module);
-    lib->module = NI_LATE_NOT_TRIED;
-  }
+  for (int i = g_loadedCount - 1; i >= 0; --i) ReleaseLocked(g_loaded[i]);
   g_loadedCount = 0;
 }
 
@@ -94,6 +97,22 @@ HMODULE LoadLocked(Library& lib) {
   }
   return lib.module;
 }
+
+}  // namespace
+
+void Free(Library& lib) {
+  TableLock lock;
+  if (!lib.module || lib.module == NI_LATE_NOT_TRIED) return;
+  ReleaseLocked(&lib);
+  for (int i = 0; i < g_loadedCount; ++i) {
+    if (g_loaded[i] != &lib) continue;
+    for (int j = i + 1; j < g_loadedCount; ++j) g_loaded[j - 1] = g_loaded[j];
+    --g_loadedCount;
+    break;
+  }
+}
+
+namespace {
 
 bool Bound(const Entry& entry) { return TargetNow(entry) != entry.resolver; }
 

@@ -49,6 +49,14 @@ struct Library {
 // frees it and marks it not tried again. Safe from several threads.
 HMODULE Load(Library& lib);
 
+// Frees a loaded library now instead of at exit: its bound entries go back
+// to their first-call resolvers, so a later call loads it again. For a
+// library whose work is done (msi.dll after the installation: it and what it
+// loaded are about 3 MiB resident under Wine). The caller makes sure that no
+// thread is calling into it. A library that was not loaded, or failed to
+// load, is left as it is.
+void Free(Library& lib);
+
 // One per function. The target starts at the first-call resolver, becomes the
 // export or the fallback on the first call, and is used directly afterwards.
 // The target is read and written with atomic operations (a thread may call

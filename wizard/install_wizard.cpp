@@ -13,6 +13,7 @@
 #include "gui/dpi.h"
 #include "gui/fonts.h"
 #include "lang/language_table.h"
+#include "sys/latebind.h"
 #include "sys/text.h"
 #include "wcl/app.h"
 #include "wizard/format_text.h"
@@ -233,6 +234,12 @@ bool CInstallWizard::AnswerSettings(bool first, bool second, const wchar_t* fold
   sys::CopyText(m_settings->destinationFolder, folder ? folder : L"");
   // AnswerContinue clears the cancel flag and releases the worker.
   m_bridge->AnswerContinue();
+  // No page leads back to the licence now: its rich edit control and the
+  // libraries behind it (riched32, riched20: about 0.5 MiB resident under
+  // Wine) go before the installation, where the process is at its largest.
+  m_pageEula.Licence().DestroyWindow();
+  m_richEdit.Reset();
+  sys::late::Free(sys::late::riched32);
   return true;
 }
 

@@ -90,7 +90,6 @@ int LinkNumberOfTag(const std::wstring& tag) {
 
 CPageFinish::CPageFinish(CInstallWizard& wizard)
     : CWizardPage(IDD_PAGE_FINISH), m_owner(wizard), m_white(kWhite) {
-  m_picture.Load(IDB_MASCOT, ScreenBitmapFlags(true));
   for (int i = 0; i < kLinkCount; ++i)
     m_icons[i].Load(static_cast<UINT>(IDB_LINK_A + i), ScreenBitmapFlags(true));
   CreateStyleFont(&m_checkFont, 4);
@@ -108,6 +107,9 @@ void CPageFinish::RenderDescription() {
 }
 
 void CPageFinish::OnSetActive() {
+  // Decoded only now: held from the start, the picture would be resident
+  // through the installation, the run's peak.
+  if (m_picture.IsEmpty()) m_picture.Load(IDB_MASCOT, ScreenBitmapFlags(true));
   m_owner.ConfirmClose();
   if (m_failed) {
     m_buttonCaption = m_owner.Text(L"@button_close");

@@ -147,6 +147,8 @@ BOOL CPageStart::OnCommand(WPARAM wp, LPARAM lp) {
 }
 
 void CPageStart::OnSetActive() {
+  // Decoded again on a return to this page (OnKillActive handed it back).
+  if (m_picture.IsEmpty()) m_picture.Load(IDB_MASCOT, ScreenBitmapFlags(true));
   m_description.SetBackColor(kWhite);
   m_label.SetBackColor(kWhite);
   m_label.SetLinkColor(kLabelLink);
@@ -164,6 +166,10 @@ void CPageStart::OnSetActive() {
 }
 
 void CPageStart::OnKillActive() {
+  // The decoded mascot (about 0.5 MiB at 96 DPI) is not kept through the
+  // download and the installation, where the process is at its largest; the
+  // finish page decodes its own when it is shown.
+  m_picture.Release();
   m_owner.SetButtons(WIZB_NEXT);
   m_owner.RestoreNext(m_bigFont);
   m_enlarged = false;

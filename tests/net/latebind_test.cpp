@@ -179,6 +179,33 @@ TEST(LateBind, SecondResolveKeepsTheBindingAndLinksOnce) {
   // The process then ends normally: the exit handler walks a list without a loop.
 }
 
+TEST(LateBind, FreedLibraryIsUnloadedAndLoadedAgainOnTheNextCall) {
+  // A system library nothing else in this test loads.
+  static late::Library lib = {L"mspatcha.dll", nullptr, NI_LATE_NOT_TRIED, nullptr};
+  static late::Entry e = {"ApplyPatchToFileW", &lib, reinterpret_cast<void*>(&CountingFallback),
+                          nullptr, nullptr, nullptr};
+  ASSERT_EQ(GetModuleHandleW(L"mspatcha.dll"), nullptr);
+  ASSERT_TRUE(late::Resolve(e));
+  void* first = e.target;
+  EXPECT_NE(GetModuleHandleW(L"mspatcha.dll"), nullptr);
+  late::Free(lib);
+  EXPECT_EQ(GetModuleHandleW(L"mspatcha.dll"), nullptr);
+  EXPECT_EQ(lib.module, NI_LATE_NOT_TRIED);
+  EXPECT_EQ(e.target, e.resolver);
+  EXPECT_EQ(TimesBound(e), 0);
+  // Freeing again, or a record that never loaded, changes nothing.
+  late::Free(lib);
+  late::Free(g_missing);
+  EXPECT_EQ(lib.module, NI_LATE_NOT_TRIED);
+  // The next call loads it again and binds the same export once.
+  ASSERT_TRUE(late::Resolve(e));
+  EXPECT_NE(GetModuleHandleW(L"mspatcha.dll"), nullptr);
+  EXPECT_EQ(e.target, reinterpret_cast<void*>(
+                          GetProcAddress(GetModuleHandleW(L"mspatcha.dll"), "ApplyPatchToFileW")));
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(TimesBound(e), 1);
+}
+
 TEST(LateBind, TwoThreadsMakingTheFirstCallTogether) {
   // Many fresh entries, each raced by two threads released at the same moment.
   constexpr int kEntries = 64;
