@@ -123,17 +123,20 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   void EnlargeNext(const std::wstring& caption, int moveUp, CFont& bigFont);
   void RestoreNext(CFont& bigFont);
 
-  CPageStart& StartPage() { return m_pageStart; }
-  CPageProgress& ProgressPage() { return m_pageProgress; }
-  CPageEula& EulaPage() { return m_pageEula; }
-  CPageSettings& SettingsPage() { return m_pageSettings; }
-  CPageInstall& InstallPage() { return m_pageInstall; }
-  CPageFinish& FinishPage() { return m_pageFinish; }
+  // Each page with its window made (once the frame has one): pages are made
+  // after the first paint, and whatever reaches one earlier finds it made.
+  CPageStart& StartPage() { return Made(kStart, m_pageStart); }
+  CPageProgress& ProgressPage() { return Made(kProgress, m_pageProgress); }
+  CPageEula& EulaPage() { return Made(kEula, m_pageEula); }
+  CPageSettings& SettingsPage() { return Made(kSettings, m_pageSettings); }
+  CPageInstall& InstallPage() { return Made(kInstall, m_pageInstall); }
+  CPageFinish& FinishPage() { return Made(kFinish, m_pageFinish); }
 
   void OnLogoClicked() override;
 
  protected:
   BOOL OnInitDialog() override;
+  void OnButtonsCreated() override;
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void OnClose() override;
   void OnCancel() override { OnClose(); }
@@ -173,6 +176,11 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   void OnRestartNeeded(LPARAM p);
   void OnProxyInfo(LPARAM p);
 
+  template <class Page>
+  Page& Made(int index, Page& page) {
+    EnsurePage(index);
+    return page;
+  }
   static std::wstring SplitCaption(const std::wstring& captions, int index);
   void ErrorPath(const std::wstring& message);
   void ShowFailedPage();
@@ -184,7 +192,6 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   CSystemRestart m_systemRestart;
   ISystemRestart* m_restart;  // borrowed, or m_systemRestart
   IProxyQuestion* m_proxyQuestion = nullptr;  // borrowed
-  sys::ModuleHandle m_richEdit;
 
   CPageStart m_pageStart;
   CPageEula m_pageEula;
