@@ -87,13 +87,12 @@ CInstallWizard::CInstallWizard(const LanguageTable& table, ISystemRestart* resta
       m_pageFinish(*this) {
   ::InitializeCriticalSection(&m_lock);
   // Button skins: four states of three slices each; the bar pieces are cut
-  // in three; the banner strip holds kBannerFrames frames.
+  // in three. The banner strip waits for its pages (LoadBuiltInBanners).
   m_imgButton.Load(IDB_BUTTON, ScreenBitmapFlags(true, 3, 4));
   m_imgBig.Load(IDB_BUTTON_BIG, ScreenBitmapFlags(true, 3, 4));
   m_imgNext.Load(IDB_BUTTON_NEXT, ScreenBitmapFlags(true, 3, 4));
   m_imgTrack.Load(IDB_PROGRESS_TRACK, ScreenBitmapFlags(true, 3, 1));
   m_imgFill.Load(IDB_PROGRESS_FILL, ScreenBitmapFlags(true, 3, 1));
-  m_imgBanners.Load(IDB_BANNERS, ScreenBitmapFlags(false, 1, kBannerFrames));
   m_buttonBitmap = m_imgButton.GetHandle();
   m_logoOffset = ScalePx(kLogoOffset);
   m_logoTop = ScalePx(kLogoTop);
@@ -121,6 +120,10 @@ INT_PTR CInstallWizard::DoModal() {
   m_engineWindow = nullptr;
   m_ended = true;
   return result;
+}
+
+void CInstallWizard::LoadBuiltInBanners() {
+  if (!m_imgBanners.GetHandle()) m_imgBanners.Load(IDB_BANNERS, ScreenBitmapFlags(false, 1, kBannerFrames));
 }
 
 HBITMAP CInstallWizard::Image(UINT id) const {

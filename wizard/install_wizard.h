@@ -110,6 +110,8 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   INetInstaller* Engine() const { return m_engine; }
   HBITMAP BannerBitmap() const { return m_bannerBitmap.GetHandle(); }
   HBITMAP Image(UINT id) const;
+  // Decodes the built-in banner strip (kBannerFrames frames) unless done.
+  void LoadBuiltInBanners();
   HFONT ButtonFont() const { return m_buttonFont; }
   bool HasSettingsRecord() const { return m_settings != nullptr; }
   const std::wstring& InstallerErrorText() const { return m_installerError; }

@@ -56,6 +56,9 @@ CWizardPage* CWizardDlg::GetActivePage() const { return GetPage(m_active); }
 
 BOOL CWizardDlg::OnInitDialog() {
   if (!CDialog::OnInitDialog()) return FALSE;
+  // The header, the pages and the buttons cover the whole client area: the
+  // frame's own background would only be painted over.
+  ModifyStyle(0, WS_CLIPCHILDREN);
 
   m_header.Create(L"", WS_CHILD, RECT{0, 0, 1, 1}, m_hWnd, 0xFFFF);
   m_header.SetImages(m_headerImages[0], m_headerImages[1], m_headerImages[2]);
@@ -107,14 +110,16 @@ BOOL CWizardDlg::OnInitDialog() {
   }
   OnButtonsCreated();
   // The frame is shown once, by DoModal after this returns: every caption,
-  // size and page set up to here is painted once, not as it changes.
-  LayoutButtons();
+  // size and page set up to here is painted once, not as it changes. The
+  // button row is laid out by the first page's SetButtons, or after it.
+  m_laidOut = false;
 
   if (CWizardPage* page = GetActivePage()) {
     page->SetWindowPos(nullptr, 0, m_headerHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     page->OnSetActive();
     page->ShowWindow(SW_SHOW);
   }
+  if (!m_laidOut) LayoutButtons();
   // A timer's message comes only once nothing is left to paint: the other
   // pages are made after the first page has been drawn.
   for (int i = 0; i < GetPageCount(); ++i) {
@@ -158,6 +163,7 @@ void CWizardDlg::SetButtons(DWORD flags) {
 
 void CWizardDlg::LayoutButtons() {
   if (!m_hWnd) return;
+  m_laidOut = true;
   static const DWORD kShown[] = {WIZB_BACK, WIZB_NEXT, WIZB_CANCEL, WIZB_FINISH};
   static const DWORD kDisabled[] = {WIZB_BACK_DISABLED, WIZB_NEXT_DISABLED, WIZB_CANCEL_DISABLED,
                                     WIZB_FINISH_DISABLED};

@@ -110,5 +110,6 @@ class CWizardDlg : public CDialog {
   int m_active = -1;
   int m_nextDeferred = 0;  // the timer's next page to make
   int m_switchDepth = 0;   // switches under way (a page may switch again)
+  bool m_laidOut = false;  // the button row has been laid out
   int m_headerHeight = 0;
 };
