@@ -257,17 +257,14 @@ void CWizardDlg::SwitchTo(int index) {
 }
 
 void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged) {
-  // A new caption needs the frame's title bar: everything is drawn again.
-  if (captionChanged) {
-    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    return;
-  }
+  // A new caption: the title bar was not drawn while held.
+  if (captionChanged) SendMessage(WM_NCPAINT, 1, 0);
   // The pages cover the frame below the header and share one size, so the
-  // active page and the buttons above it are all that a switch changes.
-  if (page && page->m_hWnd)
-    ::RedrawWindow(page->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  // active page and the buttons above it are all that a switch changes. A
+  // page does not clip its children: invalidating it includes them.
+  if (page && page->m_hWnd) ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
   for (CSkinButton& b : m_buttons)
-    if (b.m_hWnd) ::RedrawWindow(b.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+    if (b.m_hWnd) ::InvalidateRect(b.m_hWnd, nullptr, TRUE);
 }
 
 void CWizardDlg::GoNext() {
