@@ -88,7 +88,6 @@ BOOL CNetInstallerApp::InitInstance() {
   }
 
   InsertResourceModule(m_hInstance);
-  sys::late::Load(sys::late::riched32);
   // The settings page's folder browser (new dialog style) needs OLE on this
   // thread, and a screen reader's requests are answered through it.
   const HRESULT ole = sys::late::OleInitialize(nullptr);

@@ -32,16 +32,6 @@ constexpr INT_PTR kProxyRetry = 6;
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kDisabledText = RGB(136, 136, 136);
 
-// Rich edit 1.0 from the system folder only: a copy beside the executable
-// in a download folder must never be the one loaded.
-HMODULE LoadRichEdit() {
-  wchar_t path[MAX_PATH] = {};
-  const UINT n = ::GetSystemDirectoryW(path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH - 16) return nullptr;
-  sys::AppendText(path, L"\\RICHED32.DLL");
-  return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
 UINT ProfileLanguage() {
   CWinApp* app = CWinApp::Get();
   return app ? app->GetProfileInt(L"", L"Language", 0) : 0;
@@ -90,7 +80,6 @@ const CInstallWizard::SEventRoute CInstallWizard::kEventRoutes[] = {
 CInstallWizard::CInstallWizard(const LanguageTable& table, ISystemRestart* restart)
     : m_table(table),
       m_restart(restart ? restart : &m_systemRestart),
-      m_richEdit(LoadRichEdit()),
       m_pageStart(*this),
       m_pageEula(*this),
       m_pageSettings(*this),
@@ -99,13 +88,12 @@ CInstallWizard::CInstallWizard(const LanguageTable& table, ISystemRestart* resta
       m_pageFinish(*this) {
   ::InitializeCriticalSection(&m_lock);
   // Button skins: four states of three slices each; the bar pieces are cut
-  // in three; the banner strip holds kBannerFrames frames.
+  // in three. The banner strip waits for its pages (LoadBuiltInBanners).
   m_imgButton.Load(IDB_BUTTON, ScreenBitmapFlags(true, 3, 4));
   m_imgBig.Load(IDB_BUTTON_BIG, ScreenBitmapFlags(true, 3, 4));
   m_imgNext.Load(IDB_BUTTON_NEXT, ScreenBitmapFlags(true, 3, 4));
   m_imgTrack.Load(IDB_PROGRESS_TRACK, ScreenBitmapFlags(true, 3, 1));
   m_imgFill.Load(IDB_PROGRESS_FILL, ScreenBitmapFlags(true, 3, 1));
-  m_imgBanners.Load(IDB_BANNERS, ScreenBitmapFlags(false, 1, kBannerFrames));
   m_buttonBitmap = m_imgButton.GetHandle();
   m_logoOffset = ScalePx(kLogoOffset);
   m_logoTop = ScalePx(kLogoTop);
@@ -135,6 +123,10 @@ INT_PTR CInstallWizard::DoModal() {
   return result;
 }
 
+void CInstallWizard::LoadBuiltInBanners() {
+  if (!m_imgBanners.GetHandle()) m_imgBanners.Load(IDB_BANNERS, ScreenBitmapFlags(false, 1, kBannerFrames));
+}
+
 HBITMAP CInstallWizard::Image(UINT id) const {
   switch (id) {
     case IDB_BUTTON: return m_imgButton.GetHandle();
@@ -155,12 +147,10 @@ std::wstring CInstallWizard::TextIn(const std::wstring& language, const wchar_t*
 
 std::wstring CInstallWizard::Text(const wchar_t* id) const { return TextIn(m_languageName, id); }
 
-BOOL CInstallWizard::OnInitDialog() {
-  if (!CWizardDlg::OnInitDialog()) return FALSE;
-
+void CInstallWizard::OnButtonsCreated() {
+  // The language and the buttons' look are set before the start page is
+  // activated, so that it is activated once, with its own texts.
   m_table.GetDefaultLanguage(m_languageName, m_lcid);
-  EnableToolTips();
-
   const std::wstring captions = FormatText(L"%s|%s|%s|Finish",
                                            {Text(L"@button_back"), Text(L"@button_next"),
                                             Text(L"@button_cancel")});
@@ -179,12 +169,11 @@ BOOL CInstallWizard::OnInitDialog() {
     b.SetFont(m_buttonFont);
     if (i == kNext) b.SetSkin(m_imgNext.GetHandle());
   }
-  LayoutButtons();
+}
 
-  if (CWizardPage* page = GetActivePage()) {
-    page->OnKillActive();
-    page->OnSetActive();
-  }
+BOOL CInstallWizard::OnInitDialog() {
+  if (!CWizardDlg::OnInitDialog()) return FALSE;
+  EnableToolTips();
 
   HICON icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP),
                                                IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
@@ -368,7 +357,7 @@ void CInstallWizard::OnSettingsRequest(LPARAM p) {
 
 void CInstallWizard::OnLicenceReady(LPARAM p) {
   GoNext();
-  m_pageEula.LoadLicence(TextOf(p));
+  EulaPage().LoadLicence(TextOf(p));
 }
 
 void CInstallWizard::OnConflicts(LPARAM p) {
@@ -390,18 +379,18 @@ void CInstallWizard::OnInstallTotal(LPARAM p) {
 
 void CInstallWizard::OnInstallProgress(LPARAM p) {
   m_installPosition += static_cast<uint32_t>(p);
-  m_pageInstall.SetPosition(m_installPosition, m_installTotal);
+  InstallPage().SetPosition(m_installPosition, m_installTotal);
 }
 
 void CInstallWizard::SetInstallText() {
   const wchar_t* id = m_cancelling ? L"@page_install_description_abort" : L"@page_install_description";
-  m_pageInstall.Description().SetWindowText(FormatText(Text(id), {m_actionText, m_dots}));
+  InstallPage().Description().SetWindowText(FormatText(Text(id), {m_actionText, m_dots}));
 }
 
 void CInstallWizard::OnInstallAction(LPARAM p) {
   m_action = reinterpret_cast<const ActionTexts*>(p);
   m_actionText = m_action ? (*m_action)[2] : std::wstring();
-  m_pageInstall.Description().SetWindowText(
+  InstallPage().Description().SetWindowText(
       FormatText(Text(L"@page_install_description"), {m_actionText, m_dots}));
 }
 
@@ -435,18 +424,18 @@ void CInstallWizard::OnBannerReady(LPARAM p) {
   if (m_pageProgress.m_hWnd) m_pageProgress.Invalidate();
 }
 
-void CInstallWizard::OnDefaultFolder(LPARAM p) { m_pageSettings.SetFolder(TextOf(p)); }
+void CInstallWizard::OnDefaultFolder(LPARAM p) { SettingsPage().SetFolder(TextOf(p)); }
 
 void CInstallWizard::OnDownloadTimeLeft(LPARAM p) {
-  m_pageProgress.UpdateDownload(m_downloadTotal, TextOf(p), m_downloaded);
+  ProgressPage().UpdateDownload(m_downloadTotal, TextOf(p), m_downloaded);
 }
 
 void CInstallWizard::OnInstallTick(LPARAM) { m_tickPending = true; }
 void CInstallWizard::OnInstallErrorText(LPARAM p) { m_installerError = TextOf(p); }
 
 void CInstallWizard::OnRestartNeeded(LPARAM) {
-  m_pageFinish.SetRestartNeeded(true);
-  m_pageFinish.ShowRestartOption();
+  FinishPage().SetRestartNeeded(true);
+  FinishPage().ShowRestartOption();
 }
 
 void CInstallWizard::OnProxyInfo(LPARAM p) { m_proxy = reinterpret_cast<ProxySettings*>(p); }

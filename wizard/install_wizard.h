@@ -110,6 +110,8 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   INetInstaller* Engine() const { return m_engine; }
   HBITMAP BannerBitmap() const { return m_bannerBitmap.GetHandle(); }
   HBITMAP Image(UINT id) const;
+  // Decodes the built-in banner strip (kBannerFrames frames) unless done.
+  void LoadBuiltInBanners();
   HFONT ButtonFont() const { return m_buttonFont; }
   bool HasSettingsRecord() const { return m_settings != nullptr; }
   const std::wstring& InstallerErrorText() const { return m_installerError; }
@@ -123,17 +125,20 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   void EnlargeNext(const std::wstring& caption, int moveUp, CFont& bigFont);
   void RestoreNext(CFont& bigFont);
 
-  CPageStart& StartPage() { return m_pageStart; }
-  CPageProgress& ProgressPage() { return m_pageProgress; }
-  CPageEula& EulaPage() { return m_pageEula; }
-  CPageSettings& SettingsPage() { return m_pageSettings; }
-  CPageInstall& InstallPage() { return m_pageInstall; }
-  CPageFinish& FinishPage() { return m_pageFinish; }
+  // Each page with its window made (once the frame has one): pages are made
+  // after the first paint, and whatever reaches one earlier finds it made.
+  CPageStart& StartPage() { return Made(kStart, m_pageStart); }
+  CPageProgress& ProgressPage() { return Made(kProgress, m_pageProgress); }
+  CPageEula& EulaPage() { return Made(kEula, m_pageEula); }
+  CPageSettings& SettingsPage() { return Made(kSettings, m_pageSettings); }
+  CPageInstall& InstallPage() { return Made(kInstall, m_pageInstall); }
+  CPageFinish& FinishPage() { return Made(kFinish, m_pageFinish); }
 
   void OnLogoClicked() override;
 
  protected:
   BOOL OnInitDialog() override;
+  void OnButtonsCreated() override;
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void OnClose() override;
   void OnCancel() override { OnClose(); }
@@ -173,6 +178,11 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   void OnRestartNeeded(LPARAM p);
   void OnProxyInfo(LPARAM p);
 
+  template <class Page>
+  Page& Made(int index, Page& page) {
+    EnsurePage(index);
+    return page;
+  }
   static std::wstring SplitCaption(const std::wstring& captions, int index);
   void ErrorPath(const std::wstring& message);
   void ShowFailedPage();
@@ -184,7 +194,6 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   CSystemRestart m_systemRestart;
   ISystemRestart* m_restart;  // borrowed, or m_systemRestart
   IProxyQuestion* m_proxyQuestion = nullptr;  // borrowed
-  sys::ModuleHandle m_richEdit;
 
   CPageStart m_pageStart;
   CPageEula m_pageEula;

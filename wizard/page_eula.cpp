@@ -3,6 +3,7 @@
 #include "gui/dpi.h"
 #include "gui/fonts.h"
 #include "sys/handle.h"
+#include "sys/latebind.h"
 #include "sys/text.h"
 #include "wizard/install_wizard.h"
 #include "wizard/page_paint.h"
@@ -38,6 +39,11 @@ std::wstring LicenceFace() {
 }
 
 CPageEula::CPageEula(CInstallWizard& wizard) : CWizardPage(IDD_PAGE_EULA), m_owner(wizard) {}
+
+// The template's rich edit 1.0 control needs its class: the library comes
+// from the system folder only (a copy beside the executable in a download
+// folder must never be the one loaded), once, when this page is made.
+void CPageEula::OnBeforeCreate() { sys::late::Load(sys::late::riched32); }
 
 void CPageEula::DoDataExchange() {
   BindControl(IDC_DESCRIPTION, m_caption);

@@ -21,6 +21,7 @@ class CPageEula : public CWizardPage {
   bool IsAccepted() const { return m_accepted; }
   CRichEditCtrl& Licence() { return m_licence; }
 
+  void OnBeforeCreate() override;
   void OnSetActive() override;
   void OnKillActive() override;
   bool OnWizardBack() override;

@@ -50,6 +50,10 @@ BOOL CPageBanner::OnInitDialog() {
   return TRUE;
 }
 
+// The built-in strip (700 x 540 at 96 DPI) is decoded when the first banner
+// page is made, not at start-up.
+void CPageBanner::OnBeforeCreate() { m_owner.LoadBuiltInBanners(); }
+
 HBITMAP CPageBanner::BannerSource() const {
   HBITMAP downloaded = m_owner.BannerBitmap();
   if (downloaded) return IsBannerImage(downloaded) ? downloaded : nullptr;

@@ -28,6 +28,7 @@ class CPageBanner : public CWizardPage {
   unsigned FrameCount() const { return m_frameCount; }
   UINT BannerPeriod() const { return m_period; }
 
+  void OnBeforeCreate() override;
   void OnSetActive() override;
   void OnKillActive() override;
   bool OnWizardBack() override;

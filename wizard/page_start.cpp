@@ -61,12 +61,19 @@ void CPageStart::UpdateTexts(const std::wstring& language) {
 
 void CPageStart::FillLanguages() {
   if (!m_hWnd) return;
-  m_list.ResetContent();
-  m_names.clear();
-  m_lcids.clear();
+  // The list is filled once: the table does not change, and each item added
+  // costs a fifth of a millisecond under Wine (the engine's locale report
+  // fills it again soon after the page is first shown).
+  const LanguageTable& table = m_owner.Languages();
+  const bool filled = !m_names.empty() && m_names.size() == table.LanguageCount() &&
+                      m_list.GetCount() == static_cast<int>(m_names.size());
+  if (!filled) {
+    m_list.ResetContent();
+    m_names.clear();
+    m_lcids.clear();
+  }
   std::wstring defaultName;
   uint32_t defaultLcid = 0;
-  const LanguageTable& table = m_owner.Languages();
   table.GetDefaultLanguage(defaultName, defaultLcid);
   const uint32_t saved = m_owner.SavedLcid();
   const uint32_t reported = m_owner.ReportedLcid();
@@ -76,9 +83,11 @@ void CPageStart::FillLanguages() {
     std::wstring name;
     uint32_t lcid = 0;
     table.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
-    m_list.AddString(name.c_str());
-    m_names.push_back(name);
-    m_lcids.push_back(lcid);
+    if (!filled) {
+      m_list.AddString(name.c_str());
+      m_names.push_back(name);
+      m_lcids.push_back(lcid);
+    }
     const int index = static_cast<int>(i);
     // An LCID of 0 is "not known" and matches nothing.
     if (saved != 0 && lcid == saved) {

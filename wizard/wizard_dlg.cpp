@@ -2,6 +2,7 @@
 
 #include "gui/dpi.h"
 #include "sys/text.h"
+#include "wizard/page_paint.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ CWizardPage* CWizardDlg::GetActivePage() const { return GetPage(m_active); }
 
 BOOL CWizardDlg::OnInitDialog() {
   if (!CDialog::OnInitDialog()) return FALSE;
+  // The header, the pages and the buttons cover the whole client area: the
+  // frame's own background would only be painted over.
+  ModifyStyle(0, WS_CLIPCHILDREN);
 
   m_header.Create(L"", WS_CHILD, RECT{0, 0, 1, 1}, m_hWnd, 0xFFFF);
   m_header.SetImages(m_headerImages[0], m_headerImages[1], m_headerImages[2]);
@@ -80,18 +84,17 @@ BOOL CWizardDlg::OnInitDialog() {
   RECT client = GetClientRect();
   int width = client.right;
   int height = client.bottom;
-  int pagesHeight = 0;
-  for (CWizardPage* page : m_pages) {
-    page->Create(page->TemplateId(), m_hWnd);
-    if (!page->m_hWnd) continue;
-    ::SetParent(page->m_hWnd, m_hWnd);
-    page->SetWindowPos(nullptr, 0, m_headerHeight, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    const RECT r = page->GetWindowRect();
-    if (r.right - r.left > width) width = r.right - r.left;
-    if (r.bottom - r.top > pagesHeight) pagesHeight = r.bottom - r.top;
+  // Only the first page is made before the first paint (each page costs
+  // 6-9 ms under Wine); the frame takes its size, which every page template
+  // shares (465 x 249 dialog units in one font).
+  if (!m_pages.empty()) {
+    height = 0;
+    if (EnsurePage(m_active)) {
+      const RECT r = GetActivePage()->GetWindowRect();
+      if (r.right - r.left > width) width = r.right - r.left;
+      height = r.bottom - r.top;
+    }
   }
-  if (!m_pages.empty()) height = pagesHeight;
 
   RECT wr{0, 0, width, m_headerHeight + height};
   ::AdjustWindowRectEx(&wr, GetStyle(), FALSE, GetExStyle());
@@ -105,16 +108,52 @@ BOOL CWizardDlg::OnInitDialog() {
                  (::GetSystemMetrics(SM_CYSCREEN) - cy) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  ShowWindow(SW_SHOW);
-
-  LayoutButtons();
+  OnButtonsCreated();
+  // The frame is shown once, by DoModal after this returns: every caption,
+  // size and page set up to here is painted once, not as it changes. The
+  // button row is laid out by the first page's SetButtons, or after it.
+  m_laidOut = false;
 
   if (CWizardPage* page = GetActivePage()) {
     page->SetWindowPos(nullptr, 0, m_headerHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     page->OnSetActive();
     page->ShowWindow(SW_SHOW);
   }
+  if (!m_laidOut) LayoutButtons();
+  // A timer's message comes only once nothing is left to paint: the other
+  // pages are made after the first page has been drawn.
+  for (int i = 0; i < GetPageCount(); ++i) {
+    if (!m_pages[static_cast<size_t>(i)]->m_hWnd) {
+      SetTimer(kPagesTimer, USER_TIMER_MINIMUM);
+      break;
+    }
+  }
   return TRUE;
+}
+
+bool CWizardDlg::EnsurePage(int index) {
+  CWizardPage* page = GetPage(index);
+  if (!page || !m_hWnd) return false;
+  if (page->m_hWnd) return true;
+  page->OnBeforeCreate();
+  page->Create(page->TemplateId(), m_hWnd);
+  if (!page->m_hWnd) return false;
+  ::SetParent(page->m_hWnd, m_hWnd);
+  page->SetWindowPos(nullptr, 0, m_headerHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
+}
+
+void CWizardDlg::OnTimer(UINT_PTR id) {
+  if (id != kPagesTimer) {
+    CDialog::OnTimer(id);
+    return;
+  }
+  // One page a tick, so that input and the engine's messages are answered
+  // in between; a page that cannot be made is not tried again here.
+  while (m_nextDeferred < GetPageCount() && m_pages[static_cast<size_t>(m_nextDeferred)]->m_hWnd)
+    ++m_nextDeferred;
+  if (m_nextDeferred < GetPageCount()) EnsurePage(m_nextDeferred++);
+  if (m_nextDeferred >= GetPageCount()) KillTimer(kPagesTimer);
 }
 
 void CWizardDlg::SetButtons(DWORD flags) {
@@ -124,18 +163,25 @@ void CWizardDlg::SetButtons(DWORD flags) {
 
 void CWizardDlg::LayoutButtons() {
   if (!m_hWnd) return;
+  m_laidOut = true;
   static const DWORD kShown[] = {WIZB_BACK, WIZB_NEXT, WIZB_CANCEL, WIZB_FINISH};
   static const DWORD kDisabled[] = {WIZB_BACK_DISABLED, WIZB_NEXT_DISABLED, WIZB_CANCEL_DISABLED,
                                     WIZB_FINISH_DISABLED};
+  // Only what differs is changed: under Wine each show, move and restack
+  // of a child is a round trip to the server, and a visible skinned button
+  // redraws itself on each.
   bool visible[kButtonCount] = {};
-  for (int i = 0; i < kButtonCount; ++i) m_buttons[i].ShowWindow(SW_HIDE);
   for (int i = 0; i < kButtonCount; ++i) {
     const bool enabled = (m_buttonFlags & kShown[i]) != 0;
     const bool disabled = (m_buttonFlags & kDisabled[i]) != 0;
-    if (!enabled && !disabled) continue;
-    m_buttons[i].EnableWindow(enabled);
-    m_buttons[i].ShowWindow(SW_SHOW);
-    visible[i] = true;
+    visible[i] = enabled || disabled;
+    const bool shown = (m_buttons[i].GetStyle() & WS_VISIBLE) != 0;
+    if (!visible[i]) {
+      if (shown) m_buttons[i].ShowWindow(SW_HIDE);
+      continue;
+    }
+    if ((m_buttons[i].IsWindowEnabled() != FALSE) != enabled) m_buttons[i].EnableWindow(enabled);
+    if (!shown) m_buttons[i].ShowWindow(SW_SHOW);
   }
 
   const RECT client = GetClientRect();
@@ -147,30 +193,38 @@ void CWizardDlg::LayoutButtons() {
   const int gap = ScalePx(kButtonGap);
   const int y = (m_layoutFlags & 0x2) ? client.bottom - ScalePx(m_margins.bottom) - sizeOf(m_buttons[0]).cy
                                       : ScalePx(m_margins.top);
-  const UINT place = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+  auto place = [](CSkinButton& b, int x, int y) {
+    const RECT now = ChildRect(b.m_hWnd);
+    if (now.left != x || now.top != y)
+      b.SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
   int x = ScalePx(m_margins.left);
   for (int i = kBack; i <= kNext; ++i) {
     if (!visible[i]) continue;
-    m_buttons[i].SetWindowPos(nullptr, x, y, 0, 0, place);
+    place(m_buttons[i], x, y);
     x += sizeOf(m_buttons[i]).cx + gap;
   }
   int right = client.right - ScalePx(m_margins.right);
   for (int i : {static_cast<int>(kCancel), static_cast<int>(kFinish)}) {
     if (!visible[i]) continue;
     const int cx = sizeOf(m_buttons[i]).cx;
-    m_buttons[i].SetWindowPos(nullptr, right - cx, y, 0, 0, place);
+    place(m_buttons[i], right - cx, y);
     right -= cx + gap;
   }
 
   // Keyboard order Finish, Back, Next, Cancel, ahead of the pages.
+  bool inOrder = ::GetWindow(m_hWnd, GW_CHILD) == m_buttons[kFocusOrder[0]].m_hWnd;
+  for (size_t k = 1; inOrder && k < sizeof(kFocusOrder) / sizeof(kFocusOrder[0]); ++k)
+    inOrder = ::GetWindow(m_buttons[kFocusOrder[k - 1]].m_hWnd, GW_HWNDNEXT) == m_buttons[kFocusOrder[k]].m_hWnd;
   HWND after = HWND_TOP;
   for (int i : kFocusOrder) {
+    if (inOrder) break;
     m_buttons[i].SetWindowPos(after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = m_buttons[i].m_hWnd;
   }
   for (int i : kFocusOrder) {
     if (visible[i] && m_buttons[i].IsWindowEnabled()) {
-      m_buttons[i].SetFocus();
+      if (::GetFocus() != m_buttons[i].m_hWnd) m_buttons[i].SetFocus();
       break;
     }
   }
@@ -180,12 +234,37 @@ void CWizardDlg::SwitchTo(int index) {
   CWizardPage* old = GetActivePage();
   CWizardPage* next = GetPage(index);
   if (!old || !next) return;
+  EnsurePage(index);
+  // Under Wine a visible skinned button redraws itself at once on every
+  // caption, focus, enable and style change (AlphaBlend is software there),
+  // and hiding the old page repaints the frame beneath it: with the frame's
+  // drawing held, each window is painted once, after the switch.
+  const bool hold = m_switchDepth == 0 && (GetStyle() & WS_VISIBLE) != 0;
+  const std::wstring caption = hold ? GetWindowText() : std::wstring();
+  if (hold) SendMessage(WM_SETREDRAW, FALSE, 0);
+  ++m_switchDepth;
   old->OnKillActive();
   old->ShowWindow(SW_HIDE);
   m_active = index;
   next->OnSetActive();
   next->SetWindowPos(nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  --m_switchDepth;
+  if (hold && m_hWnd) {
+    SendMessage(WM_SETREDRAW, TRUE, 0);
+    RedrawAfterSwitch(GetActivePage(), caption != GetWindowText());
+  }
+}
+
+void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged) {
+  // A new caption: the title bar was not drawn while held.
+  if (captionChanged) SendMessage(WM_NCPAINT, 1, 0);
+  // The pages cover the frame below the header and share one size, so the
+  // active page and the buttons above it are all that a switch changes. A
+  // page does not clip its children: invalidating it includes them.
+  if (page && page->m_hWnd) ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
+  for (CSkinButton& b : m_buttons)
+    if (b.m_hWnd) ::InvalidateRect(b.m_hWnd, nullptr, TRUE);
 }
 
 void CWizardDlg::GoNext() {

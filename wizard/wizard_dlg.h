@@ -57,6 +57,11 @@ class CWizardDlg : public CDialog {
   void GoBack();
   void FinishWizard();
   void SetActivePage(int index);
+  // Makes the page's window unless it has one: the first page is made with
+  // the frame, the others one at a time once the frame has been painted
+  // (kPagesTimer) or when one is needed first. False without a window.
+  bool EnsurePage(int index);
+  static constexpr UINT kPagesTimer = 4095;
 
   CSkinButton& Button(int index) { return m_buttons[index < 0 || index >= kButtonCount ? 0 : index]; }
   static int ButtonId(int index);
@@ -71,6 +76,10 @@ class CWizardDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
+  // Once the buttons exist and the frame has its size, before the first page
+  // is activated (and before the frame is shown).
+  virtual void OnButtonsCreated() {}
+  void OnTimer(UINT_PTR id) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   INT_PTR OnToolHitTest(POINT pt, SToolHit* hit) override;
   BOOL OnCommand(WPARAM wp, LPARAM lp) override;
@@ -82,6 +91,8 @@ class CWizardDlg : public CDialog {
 
   // Hide the active page, switch, activate and show the new one.
   void SwitchTo(int index);
+  // After a switch with the frame's drawing held: invalidates what it changed.
+  void RedrawAfterSwitch(CWizardPage* page, bool captionChanged);
 
   HCURSOR m_handCursor;  // shared system cursor, not destroyed
   HBITMAP m_buttonBitmap = nullptr;  // borrowed: owned by the derived window's images
@@ -97,5 +108,8 @@ class CWizardDlg : public CDialog {
   std::wstring m_logoToolTip;
   bool m_logoPressed = false;
   int m_active = -1;
+  int m_nextDeferred = 0;  // the timer's next page to make
+  int m_switchDepth = 0;   // switches under way (a page may switch again)
+  bool m_laidOut = false;  // the button row has been laid out
   int m_headerHeight = 0;
 };

@@ -17,6 +17,9 @@ class CWizardPage : public CDialog {
   void SetWizard(CWizardDlg* wizard) { m_wizard = wizard; }
   CWizardDlg* GetWizard() const { return m_wizard; }
 
+  // Before the page's window is made from its template (a page whose
+  // template holds a control of a library's class loads the library here).
+  virtual void OnBeforeCreate() {}
   // Before the page is shown as the active page.
   virtual void OnSetActive() {}
   // Before the page is hidden when another becomes active.
