@@ -227,7 +227,6 @@ bool CInstallWizard::AnswerSettings(bool first, bool second, const wchar_t* fold
   // libraries behind it (riched32, riched20: about 0.5 MiB resident under
   // Wine) go before the installation, where the process is at its largest.
   m_pageEula.Licence().DestroyWindow();
-  m_richEdit.Reset();
   sys::late::Free(sys::late::riched32);
   return true;
 }
