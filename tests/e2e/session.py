@@ -177,9 +177,21 @@ class Session:
         os.close(w)
         self.procs.append(p)
         self.xvfb = p
-        ready, _, _ = select.select([r], [], [], 20)
-        num = os.read(r, 32).decode().strip() if ready else ""
+        # Read up to the newline before closing: the server writes the number
+        # and the newline in two writes, and a pipe closed between them makes
+        # the second fail, which Xvfb treats as fatal ("Cannot write display
+        # number to fd", seen when several sessions started at once).
+        said = b""
+        deadline = time.monotonic() + 20
+        while not said.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([r], [], [], max(left, 0))
+            chunk = os.read(r, 32) if ready else b""
+            if not chunk:
+                break
+            said += chunk
         os.close(r)
+        num = said.decode().strip() if said.endswith(b"\n") else ""
         if not num:
             raise Failure("Xvfb did not start")
         self.display = ":" + num
