@@ -102,7 +102,14 @@ LRESULT CStaticLink::OnSetText(const wchar_t* text) {
   m_cacheValid = false;
   m_linksPlaced = false;
   const std::wstring plain = MarkupPlainText(t);
+  // The static class paints a visible owner-drawn control at once when its
+  // text is set (measured under Wine: every text change painted twice, ~1 ms
+  // apart), and the invalidation below paints it again anyway: redraw is
+  // off while the class stores the text.
+  const bool visible = (GetStyle() & WS_VISIBLE) != 0;
+  if (visible) DefWindowProc(WM_SETREDRAW, FALSE, 0);
   DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(plain.c_str()));
+  if (visible) DefWindowProc(WM_SETREDRAW, TRUE, 0);
   Invalidate(false);
   SendAccEvent(EVENT_OBJECT_NAMECHANGE, CHILDID_SELF);
   UpdateLinkStyles(false);

@@ -15,6 +15,11 @@ RECT Inset(const RECT& r, const RECT& by) {
   return RECT{r.left + by.left, r.top + by.top, r.right - by.right, r.bottom - by.bottom};
 }
 
+bool IsHollowBrush(HBRUSH brush) {
+  LOGBRUSH lb = {};
+  return ::GetObjectW(brush, sizeof(lb), &lb) != sizeof(lb) || lb.lbStyle == BS_HOLLOW;
+}
+
 }  // namespace
 
 bool CStaticLink::HasLeadingImage() const {
@@ -89,7 +94,9 @@ void CStaticLink::DrawItem(DRAWITEMSTRUCT* dis) {
     back = ::GetBkColor(dc);
   }
   const COLORREF text = m_textColor != CLR_INVALID ? m_textColor : ::GetTextColor(dc);
-  {
+  // The parent's brush covers the whole client: the own colour goes below it
+  // only where that brush paints nothing (hollow) or a skin may leave gaps.
+  if (m_backgroundMode == 2 || !parentBrush || IsHollowBrush(parentBrush)) {
     CBrush brush(back);
     ::FillRect(dc, &client, brush);
   }

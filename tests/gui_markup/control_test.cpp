@@ -22,6 +22,13 @@ constexpr int kBefore = 100, kText = 200, kAfter = 300, kOther = 400;
 class TestLink : public CInstallerLink {
  public:
   using CInstallerLink::OnToolHitTest;
+  int paints = 0;
+
+ protected:
+  void DrawItem(DRAWITEMSTRUCT* dis) override {
+    ++paints;
+    CInstallerLink::DrawItem(dis);
+  }
 };
 
 class TestDialog : public CDialog {
@@ -292,6 +299,29 @@ TEST_F(Control, SameTextTwiceDoesNotRepaint) {
   EXPECT_EQ(dlg_.link.GetWindowText(), L"New text");
   Paint();
   EXPECT_EQ(dlg_.link.GetLinkCount(), 1);
+}
+
+TEST_F(Control, NewTextIsPaintedOnceByTheNextPaint) {
+  Open(kTwoLinks);
+  HWND link = dlg_.link.m_hWnd;
+  dlg_.link.paints = 0;
+  ::SetWindowTextW(link, L"New <A>text</A>");
+  // Nothing is drawn while the text is set; the control stays visible and
+  // its whole client waits for the next paint, which draws it once.
+  EXPECT_EQ(dlg_.link.paints, 0);
+  EXPECT_TRUE(dlg_.link.GetStyle() & WS_VISIBLE);
+  RECT update = {};
+  EXPECT_TRUE(::GetUpdateRect(link, &update, FALSE));
+  const RECT client = dlg_.link.GetClientRect();
+  EXPECT_TRUE(::EqualRect(&update, &client));
+  EXPECT_EQ(dlg_.link.GetWindowText(), L"New text");
+  Drain();
+  EXPECT_EQ(dlg_.link.paints, 1);
+  // A hidden control keeps hidden when its text changes.
+  dlg_.link.ShowWindow(SW_HIDE);
+  ::SetWindowTextW(link, kTwoLinks);
+  EXPECT_FALSE(dlg_.link.GetStyle() & WS_VISIBLE);
+  EXPECT_EQ(dlg_.link.GetWindowText(), L"Read the first link or second now.");
 }
 
 TEST_F(Control, LinkOverThreeLinesHasStartBandAndEnd) {
