@@ -82,10 +82,10 @@ void LanguageTable::Clear() {
   m_textsByName.clear();
 }
 
-void LanguageTable::LoadFromText(const char* text, size_t length) {
+void LanguageTable::LoadFromText(const char* text, size_t length, const SAllocator* documentMemory) {
   Clear();
   if (!text) return;
-  XmlDocumentPtr doc(XmlCreateDocument());
+  XmlDocumentPtr doc(XmlCreateDocument(documentMemory));
   if (!doc) return;
   // The parser reads no more than `length` bytes, so the text needs no
   // terminator; the document lives only inside this call.

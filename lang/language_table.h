@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct SAllocator;
+
 class LanguageTable {
  public:
   // Resource type "XML", id 30100 of the executable.
@@ -26,8 +28,9 @@ class LanguageTable {
   // failure the table keeps what was built so far; nothing is reported.
   void Load();
   // The same from a document held in memory (`length` bytes; the text need
-  // not outlive the call).
-  void LoadFromText(const char* text, size_t length);
+  // not outlive the call). The parsed document, which lives only inside the
+  // call, takes its memory from `documentMemory` (the C heap when null).
+  void LoadFromText(const char* text, size_t length, const SAllocator* documentMemory = nullptr);
 
   // Unknown language: out is left as it is. Otherwise the text of id in that
   // language (possibly empty), or id itself when the language lacks it.
