@@ -13,10 +13,11 @@ namespace {
 // into it, and it goes to the file when the next piece might not fit.
 class CWriteBlock {
  public:
-  explicit CWriteBlock(HANDLE file) : file_(file), data_(new (std::nothrow) char[kDownloadWriteBlock]) {}
+  CWriteBlock(HANDLE file, size_t size)
+      : file_(file), size_(size), data_(new (std::nothrow) char[size]) {}
   bool Ready() const { return data_ != nullptr; }
   char* Tail() { return data_.get() + held_; }
-  size_t Room() const { return kDownloadWriteBlock - held_; }
+  size_t Room() const { return size_ - held_; }
   void Add(size_t n) { held_ += n; }
   // Writes what is held: 0, or the system's error. A write that succeeds
   // short is a full disk (seen under Wine when the disk filled: success,
@@ -32,15 +33,22 @@ class CWriteBlock {
 
  private:
   HANDLE file_;  // borrowed: the caller's package file
+  size_t size_;
   std::unique_ptr<char[]> data_;
   size_t held_ = 0;
 };
 
 }  // namespace
 
-int32_t ReceiveToFile(net::HttpStream* stream, HANDLE file, uint64_t sizeLimit,
-                      IDownloadPieces* pieces, EngineCause* cause) {
-  CWriteBlock block(file);
+int32_t ReceiveToFile(net::HttpStream* stream, HANDLE file, size_t blockBytes,
+                      uint64_t sizeLimit, IDownloadPieces* pieces, EngineCause* cause) {
+  // A block smaller than one direct receive would be flushed before every
+  // receive and still have no room for it.
+  if (blockBytes < static_cast<size_t>(net::kHttpDirectRead)) {
+    *cause = EngineCause{EngineStep::DownloadWrite, ERROR_INVALID_PARAMETER};
+    return INST_E_DOWNLOAD;
+  }
+  CWriteBlock block(file, blockBytes);
   if (!block.Ready()) {
     *cause = EngineCause{EngineStep::DownloadWrite, ERROR_NOT_ENOUGH_MEMORY};
     return INST_E_DOWNLOAD;

@@ -171,7 +171,8 @@ int32_t CNetInstaller::RunDownload(const wchar_t* address, HANDLE file, bool pro
     CNetInstaller* engine_;
     bool progress_;
   } pieces(this, progress);
-  const int32_t result = engine::ReceiveToFile(stream, file, sizeLimit, &pieces, cause);
+  const int32_t result = engine::ReceiveToFile(stream, file, engine::DownloadWriteBlock(link.secure),
+                                                sizeLimit, &pieces, cause);
   net::HttpClose(stream);
   return result;
 }

@@ -3,7 +3,9 @@
 // body byte-exact in the file, every piece the caller sees at most 32 KiB
 // with a final 0, and each way a download ends with its exact result, step
 // and code (cancelled, aborted, past the size limit, cut short, stalled, a
-// file that cannot be written). Nothing past a failure reaches the file.
+// file that cannot be written, a block too small to receive into), with the
+// plain-http block and, for a few rows, the smaller TLS one. Nothing past a
+// failure reaches the file.
 #include <gtest/gtest.h>
 
 #include <winsock2.h>
@@ -58,6 +60,7 @@ struct Case {
   int32_t code;
   std::string body;   // what the server sends of the body
   uint64_t reported;  // bytes the pieces add up to; ~0: as checked in the row
+  size_t block = engine::kDownloadWriteBlock;  // plain http's unless the row says
 };
 
 constexpr uint64_t kChecked = ~0ull;
@@ -84,6 +87,18 @@ const Case kCases[] = {
      EngineStep::DownloadAborted, 0, Pattern(3000000), kChecked},
     {"file not writable", L"/len?n=3000000", 0, 0, 0, true, 60, INST_E_DOWNLOAD,
      EngineStep::DownloadWrite, ERROR_ACCESS_DENIED, Pattern(3000000), kChecked},
+    // The block TLS downloads use: more flushes of the same body.
+    {"whole body, TLS block", L"/len?n=3000007", 0, 0, 0, false, 60, INST_OK, EngineStep::None, 0,
+     Pattern(3000007), 3000007, engine::kDownloadWriteBlockTls},
+    {"past the limit, TLS block", L"/len?n=3000000", 2000000, 0, 0, false, 60, INST_E_DOWNLOAD,
+     EngineStep::DownloadOversize, 0, Pattern(3000000), kChecked, engine::kDownloadWriteBlockTls},
+    {"cut short, TLS block", L"/short?n=3000000&send=2500000", 0, 0, 0, false, 60,
+     INST_E_DOWNLOAD, EngineStep::DownloadRead, net::HTTP_E_TRUNCATED, Pattern(2500000), 2500000,
+     engine::kDownloadWriteBlockTls},
+    // Too small to take one direct receive: refused before anything is read.
+    {"block too small", L"/len?n=3000000", 0, 0, 0, false, 60, INST_E_DOWNLOAD,
+     EngineStep::DownloadWrite, ERROR_INVALID_PARAMETER, Pattern(3000000), 0,
+     static_cast<size_t>(net::kHttpDirectRead) - 1},
 };
 
 class DownloadWriter : public ::testing::TestWithParam<Case> {
@@ -130,14 +145,20 @@ TEST_P(DownloadWriter, EndsAsExpected) {
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CRecorder recorder(c.cancelAt, c.abortAt);
   EngineCause cause;
-  const int32_t result = engine::ReceiveToFile(stream, file, c.sizeLimit, &recorder, &cause);
+  const int32_t result = engine::ReceiveToFile(stream, file, c.block, c.sizeLimit, &recorder, &cause);
   CloseHandle(file);
   net::HttpClose(stream);
 
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(cause.step, c.step);
   EXPECT_EQ(cause.code, c.code);
-  ASSERT_FALSE(recorder.pieces.empty());
+  // A refused block ends the download before the first receive; every other
+  // way shows at least one piece (the final 0 of an empty body included).
+  if (c.code == ERROR_INVALID_PARAMETER) {
+    EXPECT_TRUE(recorder.pieces.empty());
+  } else {
+    ASSERT_FALSE(recorder.pieces.empty());
+  }
   for (uint32_t piece : recorder.pieces) EXPECT_LE(piece, static_cast<uint32_t>(net::kHttpReadPiece));
   const std::string written = FileBytes();
   if (c.result == INST_OK) {

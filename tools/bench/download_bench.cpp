@@ -166,7 +166,8 @@ int DownloadOurs(const DownloadArgs& a, const std::string& path, char*, HANDLE o
   if (rc != 0) return rc;
   CPieceCount pieces;
   EngineCause cause;
-  rc = engine::ReceiveToFile(s, out, a.size, &pieces, &cause);
+  rc = engine::ReceiveToFile(s, out, engine::DownloadWriteBlock(e.secure != 0), a.size, &pieces,
+                            &cause);
   if (rc != 0) fprintf(stderr, "ours: step %d, code %d\n", static_cast<int>(cause.step), cause.code);
   *total = pieces.total;
   net::HttpClose(s);
