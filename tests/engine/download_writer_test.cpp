@@ -171,15 +171,23 @@ TEST_P(DownloadWriter, EndsAsExpected) {
     EXPECT_LE(written.size(), recorder.total);
     EXPECT_TRUE(c.body.compare(0, written.size(), written) == 0) << "file is not the body's start";
   }
-  if (c.reported != kChecked) EXPECT_EQ(recorder.total, c.reported);
+  if (c.reported != kChecked) {
+    EXPECT_EQ(recorder.total, c.reported);
+  }
   if (c.step == EngineStep::DownloadOversize) {
     EXPECT_GT(recorder.total, c.sizeLimit);
     EXPECT_LE(recorder.total, c.sizeLimit + net::kHttpReadPiece);
     EXPECT_LE(written.size(), c.sizeLimit);
   }
-  if (c.cancelAt) EXPECT_EQ(recorder.pieces.size(), static_cast<size_t>(c.cancelAt));
-  if (c.abortAt) EXPECT_EQ(recorder.pieces.size(), static_cast<size_t>(c.abortAt));
-  if (c.readOnly) EXPECT_EQ(written.size(), 0u);
+  if (c.cancelAt) {
+    EXPECT_EQ(recorder.pieces.size(), static_cast<size_t>(c.cancelAt));
+  }
+  if (c.abortAt) {
+    EXPECT_EQ(recorder.pieces.size(), static_cast<size_t>(c.abortAt));
+  }
+  if (c.readOnly) {
+    EXPECT_EQ(written.size(), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadWriter, ::testing::ValuesIn(kCases),
