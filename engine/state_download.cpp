@@ -23,13 +23,7 @@ bool CStateUI::Execute(CNetInstaller* engine) {
   IEventHandler* handler = engine->Handler();
   // Without a licence in the package the licence page is skipped.
   wchar_t licence[MAX_PATH];
-  const bool hasLicence = engine->ExtractLicence(licence, MAX_PATH);
-  // The package's database is not read again before the installation: msi.dll
-  // and what it brought in (about 3 MiB resident under Wine) go while the
-  // user reads the licence and chooses the settings; the installation loads
-  // it again. No thread calls into it here: the worker is its only caller.
-  sys::late::Free(sys::late::msi);
-  if (hasLicence && !handler->ShowLicence(licence)) {
+  if (engine->ExtractLicence(licence, MAX_PATH) && !handler->ShowLicence(licence)) {
     engine->SetResult(INST_E_LICENCE_DECLINED);
     return false;
   }

@@ -112,8 +112,6 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   HBITMAP Image(UINT id) const;
   // Decodes the built-in banner strip (kBannerFrames frames) unless done.
   void LoadBuiltInBanners();
-  // Gives the built-in strip back (about 1.4 MiB decoded) while no page shows it.
-  void ReleaseBuiltInBanners() { m_imgBanners.Release(); }
   HFONT ButtonFont() const { return m_buttonFont; }
   bool HasSettingsRecord() const { return m_settings != nullptr; }
   const std::wstring& InstallerErrorText() const { return m_installerError; }

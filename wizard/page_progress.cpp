@@ -51,15 +51,12 @@ BOOL CPageBanner::OnInitDialog() {
 }
 
 // The built-in strip (700 x 540 at 96 DPI) is decoded when the first banner
-// page is made, not at start-up, and given back when a banner page is left:
-// the licence and settings pages between the two banner pages do not show
-// it, and the next banner page decodes it again.
+// page is made, not at start-up.
 void CPageBanner::OnBeforeCreate() { m_owner.LoadBuiltInBanners(); }
 
 HBITMAP CPageBanner::BannerSource() const {
   HBITMAP downloaded = m_owner.BannerBitmap();
   if (downloaded) return IsBannerImage(downloaded) ? downloaded : nullptr;
-  m_owner.LoadBuiltInBanners();
   HBITMAP builtIn = m_owner.Image(IDB_BANNERS);
   return IsBannerImage(builtIn) ? builtIn : nullptr;
 }
@@ -87,7 +84,6 @@ void CPageBanner::OnSetActive() {
 
 void CPageBanner::OnKillActive() {
   KillTimer(kBannerTimer);
-  m_owner.ReleaseBuiltInBanners();
   m_owner.Button(CWizardDlg::kBack).SetWindowText(m_owner.Text(L"@button_back"));
 }
 

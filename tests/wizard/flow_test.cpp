@@ -414,8 +414,6 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_TRUE(cf.dwEffects & CFE_BOLD);
     EXPECT_EQ(cf.crTextColor, RGB(200, 0, 0));
     rich.SetSel(0, 0);
-    // No page between the two banner pages shows the strip: it is not held.
-    EXPECT_EQ(W().Image(IDB_BANNERS), nullptr);
     SaveShot(W().m_hWnd, L"3-licence");
     Click(Button(CWizardDlg::kNext));
   });
@@ -441,13 +439,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     const std::wstring text = W().InstallPage().Description().GetMarkup();
     EXPECT_EQ(text, FormatText(T(L"@page_install_description"), {L"Copying new files", L""}));
     EXPECT_EQ(WindowText(Button(CWizardDlg::kBack)), T(L"@button_cancel"));
-    // The strip is decoded again for this page and rotates as on the first.
-    EXPECT_NE(W().Image(IDB_BANNERS), nullptr);
-    EXPECT_EQ(W().InstallPage().FrameCount(), 3u);
-    EXPECT_EQ(W().InstallPage().CurrentFrame(), 0);
     SaveShot(W().m_hWnd, L"5-install");
-    W().InstallPage().SendMessage(WM_TIMER, CPageBanner::kBannerTimer);
-    EXPECT_EQ(W().InstallPage().CurrentFrame(), 1);
     installChecked.Release();
   });
   m_driver.Then("dots advanced by the next tick", [&] {
