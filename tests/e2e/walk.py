@@ -26,9 +26,14 @@ def walk(s, out, tag, language=None, log=print, settle=0.8, before_finish=None, 
     os.makedirs(out, exist_ok=True)
     shots = {}
 
-    def shoot(step, name, wait=None):
+    def shoot(step, name, wait=None, page=None):
         path = os.path.join(out, f"{tag}-{step}-{name}.png")
         time.sleep(settle if wait is None else wait)
+        # A progress page can end while the shot waits for it to settle (seen
+        # on a busy machine: a file named install holding the finish page):
+        # it is asked for again just before the shot.
+        if page and s.page() != page:
+            return
         s.screenshot(path)
         shots[name] = path
         log(path)
@@ -58,7 +63,7 @@ def walk(s, out, tag, language=None, log=print, settle=0.8, before_finish=None, 
     while time.monotonic() < deadline:
         page = s.page()
         if page == "progress" and "download" not in shots:
-            shoot(2, "download", 0.2)
+            shoot(2, "download", 0.2, page="progress")
         elif page == "eula":
             break
         time.sleep(0.1)
@@ -78,7 +83,7 @@ def walk(s, out, tag, language=None, log=print, settle=0.8, before_finish=None, 
         page = s.page()
         if page == "progress" and "install" not in shots:
             try:
-                shoot(5, "install", 0.1)
+                shoot(5, "install", 0.1, page="progress")
             except Failure:
                 pass
         elif page == "finish":
