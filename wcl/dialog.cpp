@@ -52,7 +52,6 @@ INT_PTR CDialog::DoModal() {
   if (!m_endModal) {
     ::ShowWindow(h, SW_SHOWNORMAL);
     ::UpdateWindow(h);
-    LoopToolTip();
   }
   MSG msg;
   while (!m_endModal) {
@@ -79,7 +78,10 @@ INT_PTR CDialog::DoModal() {
 }
 
 bool CDialog::PreTranslateInLoop(MSG* msg) {
-  if (m_tip.m_hWnd) FilterToolTipMessage(msg, m_hWnd, &m_tip);
+  // The loop's tooltip is made by the first mouse message, the only kind it
+  // relays: made before the loop it held up the first answers of a newly
+  // shown window by 3-5 ms under Wine (one more top-level window).
+  if (IsMouseMessage(msg->message)) FilterToolTipMessage(msg, m_hWnd, LoopToolTip());
   for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
     CWnd* w = FromHandle(h);
     if (w && w->PreTranslateMessage(msg)) return true;

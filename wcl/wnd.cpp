@@ -10,11 +10,12 @@ constexpr UINT_PTR kSubclassId = 0x57434C;  // "WCL"
 // exported only by ordinal on some comctl32 builds.
 constexpr wchar_t kObjectProp[] = L"wcl.CWnd";
 
-bool IsMouseMessage(UINT m) {
+}  // namespace
+
+bool CWnd::IsMouseMessage(UINT m) {
   return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || m == WM_NCMOUSEMOVE ||
          m == WM_NCLBUTTONDOWN || m == WM_NCLBUTTONUP;
 }
-}  // namespace
 
 CWnd::~CWnd() {
   if (!m_hWnd) return;

@@ -170,6 +170,8 @@ class CWnd {
 
   // The modal loop of the innermost running dialog uses this for tooltips.
   static void FilterToolTipMessage(MSG* msg, HWND loopRoot, CToolTipCtrl* tip);
+  // The messages FilterToolTipMessage relays: mouse input, client and frame.
+  static bool IsMouseMessage(UINT message);
 
  protected:
   // Installs the subclass after PreSubclassWindow; shared by Create and binding.
