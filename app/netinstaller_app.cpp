@@ -42,13 +42,20 @@ DWORD WINAPI StartThread(LPVOID p) {
   return body(argument);
 }
 
-sys::UniqueHandle StartWorker(IInstallerWindow* window) {
-  SThreadStart* start = new (std::nothrow) SThreadStart{&EngineWorkerThread, window};
+sys::UniqueHandle StartBody(LPTHREAD_START_ROUTINE body, LPVOID argument) {
+  SThreadStart* start = new (std::nothrow) SThreadStart{body, argument};
   if (!start) return sys::UniqueHandle();
   DWORD id = 0;
   sys::UniqueHandle thread(::CreateThread(nullptr, 0, &StartThread, start, 0, &id));
   if (!thread) delete start;
   return thread;
+}
+
+sys::UniqueHandle StartWorker(IInstallerWindow* window) { return StartBody(&EngineWorkerThread, window); }
+
+DWORD WINAPI LoadTable(LPVOID table) {
+  static_cast<LanguageTable*>(table)->Load();
+  return 0;
 }
 
 bool SystemVersion(DWORD* major, DWORD* minor) {
@@ -88,13 +95,16 @@ BOOL CNetInstallerApp::InitInstance() {
   }
 
   InsertResourceModule(m_hInstance);
+  // The localisation document is inflated and parsed (5-6 ms under Wine) on
+  // a thread of its own while this one initialises OLE and builds the
+  // window's objects; nothing reads the table before the window is made.
+  LanguageTable table;
+  sys::UniqueHandle tableLoad = StartBody(&LoadTable, &table);
+  if (!tableLoad) table.Load();
+  SetLanguageTable(&table);
   // The settings page's folder browser (new dialog style) needs OLE on this
   // thread, and a screen reader's requests are answered through it.
   const HRESULT ole = sys::late::OleInitialize(nullptr);
-
-  LanguageTable table;
-  SetLanguageTable(&table);
-  table.Load();
   SetCommandProcessor(&m_commands);
   SetGuiTheme(&m_theme);
 
@@ -107,6 +117,7 @@ BOOL CNetInstallerApp::InitInstance() {
     CInstallWizard wizard(table, m_restart);
     wizard.SetProxyQuestion(&question);
     m_pMainWnd = &wizard;
+    if (tableLoad) ::WaitForSingleObject(tableLoad.Get(), INFINITE);
     // Without a worker the window stays on its start page until closed.
     sys::UniqueHandle worker = StartWorker(&wizard);
     const INT_PTR closed = wizard.DoModal();
