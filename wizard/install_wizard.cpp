@@ -147,31 +147,29 @@ std::wstring CInstallWizard::TextIn(const std::wstring& language, const wchar_t*
 
 std::wstring CInstallWizard::Text(const wchar_t* id) const { return TextIn(m_languageName, id); }
 
-void CInstallWizard::OnButtonsCreated() {
-  // The language and the buttons' look are set before the start page is
-  // activated, so that it is activated once, with its own texts.
-  m_table.GetDefaultLanguage(m_languageName, m_lcid);
+void CInstallWizard::GetButtonLook(int index, SButtonLook* look) {
   const std::wstring captions = FormatText(L"%s|%s|%s|Finish",
                                            {Text(L"@button_back"), Text(L"@button_next"),
                                             Text(L"@button_cancel")});
-  const RECT width = MapDialogRect(RECT{0, 0, kButtonWidthDu, 1});
-  for (int i = 0; i < kButtonCount; ++i) {
-    CSkinButton& b = m_buttons[i];
-    if (!b.m_hWnd) continue;
-    b.SetWindowText(SplitCaption(captions, i));
-    const RECT r = b.GetWindowRect();
-    b.SetWindowPos(nullptr, 0, 0, width.right, r.bottom - r.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  look->caption = SplitCaption(captions, index);
+  look->font = m_buttonFont;
+  look->widthDu = kButtonWidthDu;
+  if (index == kNext) look->skin = m_imgNext.GetHandle();
+}
+
+void CInstallWizard::OnButtonsCreated() {
+  for (CSkinButton& b : m_buttons) {
     b.SetTextColor(kWhite);
     b.SetDisabledTextColor(kDisabledText);
     b.SetTextOffset(0, ScalePx(-4));
     b.SetPressedShift(0, ScalePx(1));
-    b.SetFont(m_buttonFont);
-    if (i == kNext) b.SetSkin(m_imgNext.GetHandle());
   }
 }
 
 BOOL CInstallWizard::OnInitDialog() {
+  // The language is known before the buttons and the start page are made,
+  // so that each is made once, with its own texts.
+  m_table.GetDefaultLanguage(m_languageName, m_lcid);
   if (!CWizardDlg::OnInitDialog()) return FALSE;
   EnableToolTips();
 

@@ -138,6 +138,7 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
 
  protected:
   BOOL OnInitDialog() override;
+  void GetButtonLook(int index, SButtonLook* look) override;
   void OnButtonsCreated() override;
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void OnClose() override;

@@ -1,6 +1,7 @@
 #include "wizard/wizard_dlg.h"
 
 #include "gui/dpi.h"
+#include "gui/skindraw.h"
 #include "sys/text.h"
 #include "wizard/page_paint.h"
 
@@ -69,16 +70,31 @@ BOOL CWizardDlg::OnInitDialog() {
   HFONT guiFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));  // stock object
   SetFont(guiFont, false);
 
-  const RECT size = MapDialogRect(RECT{0, 0, 50, 14});
+  // Each button is made with its final caption, font, skin and size: under
+  // Wine every later change of a made window is a round trip to the server
+  // (and a skinned button's restyling a redraw), ~1 ms per button.
   for (int i = 0; i < kButtonCount; ++i) {
-    m_buttons[i].Create(Piece(kDefaultCaptions, static_cast<size_t>(i)).c_str(),
-                        WS_CHILD | WS_TABSTOP, RECT{0, 0, size.right, size.bottom}, m_hWnd,
-                        static_cast<UINT>(kIds[i]));
-    m_buttons[i].SetFont(guiFont, false);
-    if (m_buttonBitmap) m_buttons[i].SetSkin(m_buttonBitmap);
+    SButtonLook look;
     wchar_t caption[128] = {};
     if (::LoadStringW(::GetModuleHandleW(nullptr), static_cast<UINT>(kIds[i]), caption, 128) > 0)
-      m_buttons[i].SetWindowText(caption);
+      look.caption = caption;
+    else
+      look.caption = Piece(kDefaultCaptions, static_cast<size_t>(i));
+    look.font = guiFont;
+    look.skin = m_buttonBitmap;
+    GetButtonLook(i, &look);
+    const RECT size = MapDialogRect(RECT{0, 0, look.widthDu, 14});
+    DWORD style = WS_CHILD | WS_TABSTOP;
+    int height = size.bottom;
+    if (look.skin) {
+      // What SetSkin does to a made button: owner-drawn, a quarter of the skin high.
+      m_buttons[i].SetSkin(look.skin);
+      style |= BS_OWNERDRAW;
+      height = BitmapSize(look.skin).cy / 4;
+    }
+    m_buttons[i].Create(look.caption.c_str(), style, RECT{0, 0, size.right, height}, m_hWnd,
+                        static_cast<UINT>(kIds[i]));
+    m_buttons[i].SetFont(look.font, false);
   }
 
   RECT client = GetClientRect();
@@ -121,10 +137,13 @@ BOOL CWizardDlg::OnInitDialog() {
   }
   if (!m_laidOut) LayoutButtons();
   // A timer's message comes only once nothing is left to paint: the other
-  // pages are made after the first page has been drawn.
+  // pages are made after the first page has been drawn, and not before the
+  // shown window has answered its first callers (the window manager, a
+  // screen reader, a driver asking for the caption): a page made in between
+  // held their next answer up by its 6-10 ms under Wine.
   for (int i = 0; i < GetPageCount(); ++i) {
     if (!m_pages[static_cast<size_t>(i)]->m_hWnd) {
-      SetTimer(kPagesTimer, USER_TIMER_MINIMUM);
+      SetTimer(kPagesTimer, kFirstPagesDelayMs);
       break;
     }
   }
@@ -150,6 +169,7 @@ void CWizardDlg::OnTimer(UINT_PTR id) {
   }
   // One page a tick, so that input and the engine's messages are answered
   // in between; a page that cannot be made is not tried again here.
+  if (m_nextDeferred == 0) SetTimer(kPagesTimer, USER_TIMER_MINIMUM);
   while (m_nextDeferred < GetPageCount() && m_pages[static_cast<size_t>(m_nextDeferred)]->m_hWnd)
     ++m_nextDeferred;
   if (m_nextDeferred < GetPageCount()) EnsurePage(m_nextDeferred++);

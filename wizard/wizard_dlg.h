@@ -62,6 +62,9 @@ class CWizardDlg : public CDialog {
   // (kPagesTimer) or when one is needed first. False without a window.
   bool EnsurePage(int index);
   static constexpr UINT kPagesTimer = 4095;
+  // From the frame's creation to the first of the other pages (then one a
+  // timer tick): the frame is shown and painted ~30-40 ms after its creation.
+  static constexpr UINT kFirstPagesDelayMs = 100;
 
   CSkinButton& Button(int index) { return m_buttons[index < 0 || index >= kButtonCount ? 0 : index]; }
   static int ButtonId(int index);
@@ -76,6 +79,18 @@ class CWizardDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
+  // What a button of the row is made with. The base gives the executable's
+  // string of the button's id (else the default caption), the dialog's font,
+  // m_buttonBitmap as skin (none: a standard push button) and 50 dialog
+  // units of width; GetButtonLook may change any of them. A skinned button
+  // is a quarter of its skin high, an unskinned one 14 dialog units.
+  struct SButtonLook {
+    std::wstring caption;
+    HFONT font = nullptr;     // borrowed: outlives the button
+    HBITMAP skin = nullptr;   // borrowed: outlives the button
+    int widthDu = 50;
+  };
+  virtual void GetButtonLook(int index, SButtonLook* look) { (void)index; (void)look; }
   // Once the buttons exist and the frame has its size, before the first page
   // is activated (and before the frame is shown).
   virtual void OnButtonsCreated() {}
