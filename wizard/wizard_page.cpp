@@ -13,11 +13,18 @@ bool IsComboBox(HWND hwnd) {
 BOOL CWizardPage::OnInitDialog() {
   if (!CDialog::OnInitDialog()) return FALSE;
   // WS_CLIPSIBLINGS keeps the page's own painting off the frame's buttons,
-  // which overlap the page's lower edge.
-  ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, WS_CHILD | DS_CONTROL | WS_CLIPSIBLINGS);
-  ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, WS_EX_CONTROLPARENT);
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  // which overlap the page's lower edge. The installer's page templates
+  // carry these styles already (beside DS_SETFONT and the DS_3DLOOK the
+  // dialog manager adds, both read only while the window is made):
+  // restyling them cost ~1 ms a page under Wine.
+  const DWORD style = WS_CHILD | DS_CONTROL | WS_CLIPSIBLINGS;
+  const DWORD creationOnly = DS_SETFONT | DS_3DLOOK;
+  if ((GetStyle() & ~creationOnly) != style || GetExStyle() != WS_EX_CONTROLPARENT) {
+    ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, style);
+    ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, WS_EX_CONTROLPARENT);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
   return TRUE;
 }
 
