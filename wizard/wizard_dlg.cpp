@@ -61,11 +61,10 @@ BOOL CWizardDlg::OnInitDialog() {
   // frame's own background would only be painted over.
   ModifyStyle(0, WS_CLIPCHILDREN);
 
-  m_header.Create(L"", WS_CHILD, RECT{0, 0, 1, 1}, m_hWnd, 0xFFFF);
+  // The header's images give its height; its window is made once the frame
+  // has its final size (below), at its final place.
   m_header.SetImages(m_headerImages[0], m_headerImages[1], m_headerImages[2]);
-  m_header.FitToParent();
-  m_header.ShowWindow(SW_SHOW);
-  m_headerHeight = m_header.GetClientRect().bottom;
+  m_headerHeight = m_header.BandHeight();
 
   HFONT guiFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));  // stock object
   SetFont(guiFont, false);
@@ -73,7 +72,9 @@ BOOL CWizardDlg::OnInitDialog() {
   // Each button is made with its final caption, font, skin and size: under
   // Wine every later change of a made window is a round trip to the server
   // (and a skinned button's restyling a redraw), ~1 ms per button.
-  for (int i = 0; i < kButtonCount; ++i) {
+  // Made in their keyboard order (Finish, Back, Next, Cancel), ahead of the
+  // pages and the header: the first layout finds them in order.
+  for (int i : kFocusOrder) {
     SButtonLook look;
     wchar_t caption[128] = {};
     if (::LoadStringW(::GetModuleHandleW(nullptr), static_cast<UINT>(kIds[i]), caption, 128) > 0)
@@ -112,18 +113,20 @@ BOOL CWizardDlg::OnInitDialog() {
     }
   }
 
+  // Sized and, without an owner, centred on the screen in one move: under
+  // Wine each move of the frame is a round trip to the server and a
+  // reconfiguration of its X window.
   RECT wr{0, 0, width, m_headerHeight + height};
   ::AdjustWindowRectEx(&wr, GetStyle(), FALSE, GetExStyle());
-  SetWindowPos(nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  m_header.FitToParent();
-  if (!m_parent) {
-    const RECT w = GetWindowRect();
-    const int cx = w.right - w.left, cy = w.bottom - w.top;
+  const int cx = wr.right - wr.left, cy = wr.bottom - wr.top;
+  if (m_parent)
+    SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  else
     SetWindowPos(nullptr, (::GetSystemMetrics(SM_CXSCREEN) - cx) / 2,
-                 (::GetSystemMetrics(SM_CYSCREEN) - cy) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+                 (::GetSystemMetrics(SM_CYSCREEN) - cy) / 2, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Owner-drawn from the start: CBitmapStatic's own restyling finds nothing to change.
+  m_header.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
+                  RECT{0, 0, GetClientRect().right, m_headerHeight}, m_hWnd, 0xFFFF);
   OnButtonsCreated();
   // The frame is shown once, by DoModal after this returns: every caption,
   // size and page set up to here is painted once, not as it changes. The
@@ -131,7 +134,6 @@ BOOL CWizardDlg::OnInitDialog() {
   m_laidOut = false;
 
   if (CWizardPage* page = GetActivePage()) {
-    page->SetWindowPos(nullptr, 0, m_headerHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     page->OnSetActive();
     page->ShowWindow(SW_SHOW);
   }
@@ -157,7 +159,8 @@ bool CWizardDlg::EnsurePage(int index) {
   page->OnBeforeCreate();
   page->Create(page->TemplateId(), m_hWnd);
   if (!page->m_hWnd) return false;
-  ::SetParent(page->m_hWnd, m_hWnd);
+  // A page template without WS_CHILD makes a window the frame only owns.
+  if (::GetParent(page->m_hWnd) != m_hWnd) ::SetParent(page->m_hWnd, m_hWnd);
   page->SetWindowPos(nullptr, 0, m_headerHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
 }
