@@ -54,6 +54,13 @@ sys::UniqueHandle StartBody(LPTHREAD_START_ROUTINE body, LPVOID argument) {
 sys::UniqueHandle StartWorker(IInstallerWindow* window) { return StartBody(&EngineWorkerThread, window); }
 
 DWORD WINAPI LoadTable(LPVOID table) {
+  // The libraries the window's thread loads on its way to the first paint
+  // come first (OLE's, then Uniscribe for the start page's texts and msimg32
+  // for its skins): loaded here, 1-5 ms each under Wine, the window's thread
+  // finds them loaded. They stay loaded as they would have.
+  sys::late::Load(sys::late::ole32);
+  sys::late::Load(sys::late::usp10);
+  sys::late::Load(sys::late::msimg32);
   static_cast<LanguageTable*>(table)->Load();
   return 0;
 }
@@ -96,15 +103,13 @@ BOOL CNetInstallerApp::InitInstance() {
 
   InsertResourceModule(m_hInstance);
   // The localisation document is inflated and parsed (5-6 ms under Wine) on
-  // a thread of its own while this one initialises OLE and builds the
-  // window's objects; nothing reads the table before the window is made.
+  // a thread of its own while this one builds the window's objects and
+  // initialises OLE; nothing reads the table before the window is made.
   LanguageTable table;
   sys::UniqueHandle tableLoad = StartBody(&LoadTable, &table);
   if (!tableLoad) table.Load();
   SetLanguageTable(&table);
-  // The settings page's folder browser (new dialog style) needs OLE on this
-  // thread, and a screen reader's requests are answered through it.
-  const HRESULT ole = sys::late::OleInitialize(nullptr);
+  HRESULT ole = E_FAIL;
   SetCommandProcessor(&m_commands);
   SetGuiTheme(&m_theme);
 
@@ -117,6 +122,10 @@ BOOL CNetInstallerApp::InitInstance() {
     CInstallWizard wizard(table, m_restart);
     wizard.SetProxyQuestion(&question);
     m_pMainWnd = &wizard;
+    // The settings page's folder browser (new dialog style) needs OLE on
+    // this thread, and a screen reader's requests are answered through it;
+    // the table's thread has loaded its libraries meanwhile.
+    ole = sys::late::OleInitialize(nullptr);
     if (tableLoad) ::WaitForSingleObject(tableLoad.Get(), INFINITE);
     // Without a worker the window stays on its start page until closed.
     sys::UniqueHandle worker = StartWorker(&wizard);
