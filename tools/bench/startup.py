@@ -103,7 +103,9 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     a = ap.parse_args()
     build = os.path.abspath(a.build)
-    installer = os.path.join(build, "app", "KorvanTessaro5Setup.exe")
+    # NI_INSTALLER names another build of the installer to measure (an older
+    # one, for a before/after comparison); the references stay this build's.
+    installer = os.environ.get("NI_INSTALLER") or os.path.join(build, "app", "KorvanTessaro5Setup.exe")
     bare = os.path.join(build, "tools", "bench", "bare_dialog.exe")
     probe_exe = os.path.join(build, "tools", "bench", "paint_probe.exe")
     os.environ.setdefault("NI_INSTALLER", installer)
