@@ -68,15 +68,7 @@ HBITMAP CBannerFrames::Decode(unsigned index) const {
   const int shift = shifted ? ScalePx(1) : 0;
   const int width = ScalePx(kFrameWidth);
   const int height = ScalePx(kFrameHeight) - (shifted && last ? shift : 0);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  CBitmap frame(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  CBitmap frame(CreateDib32(width, height));
   if (!frame) return nullptr;
   CMemDC from, to;
   CSelectObject a(from, part), b(to, frame);

@@ -26,15 +26,8 @@ namespace {
 // Rows [top, top + height) of a bitmap as 32-bit colours (alpha cleared:
 // the page copies the banner opaquely).
 std::vector<uint32_t> Rows(HBITMAP from, int width, int top, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  CBitmap copy(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  CBitmap copy(CreateDib32(width, height, &bits));
   std::vector<uint32_t> out;
   if (!copy || !bits) return out;
   {
