@@ -37,6 +37,13 @@ BOOL CPageBanner::OnInitDialog() {
   if (!CWizardPage::OnInitDialog()) return FALSE;
   m_bar.m_backColor = kWhite;
   m_bar.SetRange32(0, 100);
+  // Pages are made while the wizard is idle: what is set now the
+  // activation finds in place (the texts again only when the language
+  // changed since), and the first frame is decoded outside the switch.
+  m_description.SetBackColor(kWhite);
+  m_caption.SetBackColor(kWhite);
+  m_caption.SetWindowText(m_owner.Text(m_captionId));
+  if (CBannerFrames* banner = m_owner.Banner()) banner->Frame(0);
   return TRUE;
 }
 
