@@ -15,8 +15,8 @@ bool CUniBitmap::GetBitmap(BITMAP* bm) const noexcept {
   return true;
 }
 
-bool LoadPngFile(const wchar_t* path, CBitmap* bitmap) {
-  if (!path || !*path || !bitmap) return false;
+bool ReadImageFile(const wchar_t* path, std::vector<unsigned char>* data) {
+  if (!path || !*path || !data) return false;
   // The downloader may still hold the file open for writing or mark it for
   // deletion; share everything so reading never fails because of that.
   sys::FileHandle file(::CreateFileW(path, GENERIC_READ,
@@ -29,14 +29,22 @@ bool LoadPngFile(const wchar_t* path, CBitmap* bitmap) {
   // than trying to hold it in memory.
   constexpr LONGLONG kMaxFile = 64LL * 1024 * 1024;
   if (size.QuadPart > kMaxFile) return false;
-  std::vector<unsigned char> data(static_cast<size_t>(size.QuadPart));
+  std::vector<unsigned char> bytes(static_cast<size_t>(size.QuadPart));
   size_t got = 0;
-  while (got < data.size()) {
+  while (got < bytes.size()) {
     DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(data.size() - got);
-    if (!::ReadFile(file.Get(), data.data() + got, want, &n, nullptr) || n == 0) return false;
+    const DWORD want = static_cast<DWORD>(bytes.size() - got);
+    if (!::ReadFile(file.Get(), bytes.data() + got, want, &n, nullptr) || n == 0) return false;
     got += n;
   }
+  data->swap(bytes);
+  return true;
+}
+
+bool LoadPngFile(const wchar_t* path, CBitmap* bitmap) {
+  if (!bitmap) return false;
+  std::vector<unsigned char> data;
+  if (!ReadImageFile(path, &data)) return false;
   HBITMAP h = DecodePng(data.data(), data.size());
   if (!h) return false;
   bitmap->Attach(h);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "wcl/gdi.h"
 
@@ -36,6 +37,11 @@ class CUniBitmap : public CBitmap {
 // PNG resource. On success the DIB section is attached to *bitmap; on any
 // failure false is returned and *bitmap is left as it was.
 bool LoadPngFile(const wchar_t* path, CBitmap* bitmap);
+
+// The bytes of an image file read as LoadPngFile reads them (same sharing,
+// same size limit), for a caller that decodes them later or in parts. On
+// failure false, with *data left as it was.
+bool ReadImageFile(const wchar_t* path, std::vector<unsigned char>* data);
 
 // Premultiplies a 32-bit bitmap's colour by its alpha (value * alpha / 255,
 // integer division) for AlphaBlend. Other depths are left alone and false

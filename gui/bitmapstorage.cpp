@@ -103,6 +103,16 @@ HBITMAP LoadImageResource(HMODULE module, UINT id, WORD language) {
 
 }  // namespace
 
+bool FindPngResource(UINT id, const void** data, size_t* size) {
+  if (!data || !size) return false;
+  for (int i = 0; i < kMaxResourceModules; ++i) {
+    HMODULE m = GetResourceModule(i);
+    if (!m) break;
+    if (HRSRC res = Find(m, id, 0, kTypePng)) return ResourceBytes(m, res, data, size);
+  }
+  return false;
+}
+
 // ---- storage -------------------------------------------------------------
 
 struct CBitmapStorageApp::Maps {

@@ -48,6 +48,9 @@ bool InsertResourceModule(HMODULE module);
 bool RemoveResourceModule(HMODULE module);
 // The module in slot index, or null past the end of the list.
 HMODULE GetResourceModule(int index);
+// The bytes of the "PNG" resource id in the first listed module that has
+// it, undecoded (they live as long as that module); false when none has it.
+bool FindPngResource(UINT id, const void** data, size_t* size);
 
 class CBitmapStorageInterface {
  public:

@@ -35,8 +35,15 @@ struct Decode {
   png_structp png = nullptr;
   png_infop info = nullptr;
   Source src{};
+  // Rows [first, first + count) are kept (count 0: the whole image); with
+  // probe set nothing is kept and every row goes through one scratch row.
+  png_uint_32 first = 0;
+  png_uint_32 count = 0;
+  bool probe = false;
+  png_uint_32 width = 0, height = 0;
   HBITMAP bitmap = nullptr;
   std::vector<png_bytep> rows;
+  std::vector<unsigned char> scratch;
 };
 
 bool RunDecode(Decode* d) {
@@ -50,6 +57,10 @@ bool RunDecode(Decode* d) {
   int depth = 0, colour = 0, interlace = 0;
   png_get_IHDR(d->png, d->info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
   if (depth > 8) return false;
+  d->width = width;
+  d->height = height;
+  if (d->count == 0) d->count = height;
+  if (d->first >= height || d->count > height - d->first) return false;
 
   if (colour == PNG_COLOR_TYPE_PALETTE) {
     png_set_palette_to_rgb(d->png);
@@ -58,7 +69,7 @@ bool RunDecode(Decode* d) {
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(d->png);
   if (colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(d->png);
   png_set_bgr(d->png);
-  if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(d->png);
+  const int passes = interlace != PNG_INTERLACE_NONE ? png_set_interlace_handling(d->png) : 1;
   png_read_update_info(d->png, d->info);
 
   const int channels = png_get_channels(d->png, d->info);
@@ -67,6 +78,14 @@ bool RunDecode(Decode* d) {
   const size_t stride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
   if (png_get_rowbytes(d->png, d->info) > stride) return false;
   if (stride * height > kMaxPixelBytes) return false;
+  if (d->probe) {
+    d->scratch.resize(stride);
+    for (int pass = 0; pass < passes; ++pass)
+      for (png_uint_32 y = 0; y < height; ++y) png_read_row(d->png, d->scratch.data(), nullptr);
+    png_read_end(d->png, nullptr);
+    return true;
+  }
+  height = d->count;
 
   struct {
     BITMAPINFOHEADER h;
@@ -94,21 +113,33 @@ bool RunDecode(Decode* d) {
   d->rows.resize(height);
   auto* base = static_cast<unsigned char*>(bits);
   for (png_uint_32 i = 0; i < height; ++i) d->rows[i] = base + (height - 1 - i) * stride;
-  png_read_image(d->png, d->rows.data());
-  png_read_end(d->png, nullptr);
+  if (d->count == d->height) {
+    png_read_image(d->png, d->rows.data());
+    png_read_end(d->png, nullptr);
+    return true;
+  }
+  // Rows outside the range go through one scratch row. An interlaced image
+  // fills each kept row over all passes; in the last pass, and in the only
+  // pass of a plain image, reading stops after the range.
+  d->scratch.resize(stride);
+  const png_uint_32 end = d->first + d->count;
+  for (int pass = 0; pass < passes; ++pass) {
+    const png_uint_32 stop = pass == passes - 1 ? end : d->height;
+    for (png_uint_32 y = 0; y < stop; ++y) {
+      const bool kept = y >= d->first && y < end;
+      png_read_row(d->png, kept ? d->rows[y - d->first] : d->scratch.data(), nullptr);
+    }
+  }
   return true;
 }
 
-}  // namespace
-
-HBITMAP DecodePng(const void* data, size_t size) {
-  if (!data || size < 8) return nullptr;
+bool Run(const void* data, size_t size, Decode& d) {
+  if (!data || size < 8) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
-  if (png_sig_cmp(bytes, 0, 8) != 0) return nullptr;
-  Decode d;
+  if (png_sig_cmp(bytes, 0, 8) != 0) return false;
   d.src = Source{bytes, size, 8};
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-  if (!d.png) return nullptr;
+  if (!d.png) return false;
   d.info = png_create_info_struct(d.png);
   bool ok = d.info && RunDecode(&d);
   png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
@@ -116,5 +147,28 @@ HBITMAP DecodePng(const void* data, size_t size) {
     ::DeleteObject(d.bitmap);
     d.bitmap = nullptr;
   }
-  return ok ? d.bitmap : nullptr;
+  return ok;
+}
+
+}  // namespace
+
+HBITMAP DecodePng(const void* data, size_t size) {
+  Decode d;
+  return Run(data, size, d) ? d.bitmap : nullptr;
+}
+
+HBITMAP DecodePngRows(const void* data, size_t size, unsigned first, unsigned count) {
+  if (count == 0) return nullptr;
+  Decode d;
+  d.first = first;
+  d.count = count;
+  return Run(data, size, d) ? d.bitmap : nullptr;
+}
+
+bool ProbePng(const void* data, size_t size, SIZE* dimensions) {
+  Decode d;
+  d.probe = true;
+  if (!Run(data, size, d)) return false;
+  if (dimensions) *dimensions = SIZE{static_cast<LONG>(d.width), static_cast<LONG>(d.height)};
+  return true;
 }

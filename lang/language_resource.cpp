@@ -29,13 +29,13 @@ namespace {
 // resident for the whole run (the heap keeps freed pages; under Wine the
 // run's peak working set is 0.4 MiB lower without them), so it comes from a
 // heap of its own that is destroyed once the table is built.
-void* HeapAllocate(void* heap, size_t size) { return sys::late::HeapAlloc(heap, 0, size ? size : 1); }
+void* HeapAllocate(void* heap, size_t size) { return ::HeapAlloc(heap, 0, size ? size : 1); }
 void* HeapResize(void* heap, void* block, size_t size) {
   if (!block) return HeapAllocate(heap, size);
-  return sys::late::HeapReAlloc(heap, 0, block, size ? size : 1);
+  return ::HeapReAlloc(heap, 0, block, size ? size : 1);
 }
 void HeapRelease(void* heap, void* block) {
-  if (block) sys::late::HeapFree(heap, 0, block);
+  if (block) ::HeapFree(heap, 0, block);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void LanguageTable::Load() {
   std::string text;
   if (ReadLanguageDocument(&text, nullptr) != LANGDOC_OK) return;
   // Only this thread uses the heap, and only inside this call.
-  sys::PrivateHeap heap(sys::late::HeapCreate(HEAP_NO_SERIALIZE, 0, 0));
+  sys::PrivateHeap heap(::HeapCreate(HEAP_NO_SERIALIZE, 0, 0));
   const SAllocator documentMemory{&HeapAllocate, &HeapResize, &HeapRelease, heap.Get()};
   LoadFromText(text.data(), text.size(), heap ? &documentMemory : nullptr);
 }

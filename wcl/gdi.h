@@ -232,3 +232,7 @@ class CBufferDC {
   HGDIOBJ m_oldBitmap = nullptr;
   RECT m_clip{};
 };
+
+// A top-down 32-bit DIB section, width x height; its bits through *bits when
+// asked for. Null on failure.
+HBITMAP CreateDib32(int width, int height, void** bits = nullptr);

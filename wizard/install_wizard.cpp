@@ -1,6 +1,7 @@
 #include "wizard/install_wizard.h"
 
 #include <cwchar>
+#include <utility>
 
 #include "app/res/images.h"
 #include "engine/command.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int kLogoOffset = 69, kLogoTop = 19, kLogoWidth = 53, kLogoHeight = 22;
 constexpr int kBigButtonWidth = 192;
 constexpr int kBigFontHeight = -18;
-constexpr int kBannerFrames = 3;  // the built-in strip: 700 x 540
 constexpr INT_PTR kProxyRetry = 6;
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kDisabledText = RGB(136, 136, 136);
@@ -124,7 +124,15 @@ INT_PTR CInstallWizard::DoModal() {
 }
 
 void CInstallWizard::LoadBuiltInBanners() {
-  if (!m_imgBanners.GetHandle()) m_imgBanners.Load(IDB_BANNERS, ScreenBitmapFlags(false, 1, kBannerFrames));
+  if (!m_builtInBanner.Empty()) return;
+  const void* png = nullptr;
+  size_t size = 0;
+  if (FindPngResource(IDB_BANNERS, &png, &size)) m_builtInBanner.SetBorrowed(png, size);
+}
+
+CBannerFrames* CInstallWizard::Banner() {
+  if (m_downloadedBannerOffered) return m_downloadedBanner.Empty() ? nullptr : &m_downloadedBanner;
+  return m_builtInBanner.Empty() ? nullptr : &m_builtInBanner;
 }
 
 HBITMAP CInstallWizard::Image(UINT id) const {
@@ -134,7 +142,6 @@ HBITMAP CInstallWizard::Image(UINT id) const {
     case IDB_BUTTON_NEXT: return m_imgNext.GetHandle();
     case IDB_PROGRESS_TRACK: return m_imgTrack.GetHandle();
     case IDB_PROGRESS_FILL: return m_imgFill.GetHandle();
-    case IDB_BANNERS: return m_imgBanners.GetHandle();
     default: return nullptr;
   }
 }
@@ -410,14 +417,14 @@ void CInstallWizard::OnBannerReady(LPARAM p) {
   // may be writing it.
   const std::wstring path =
       reinterpret_cast<const wchar_t*>(p) == m_banner.Path() ? m_banner.CopyPath() : TextOf(p);
-  m_bannerBitmap.DeleteObject();
-  if (path.empty() || !LoadPngFile(path.c_str(), &m_bannerBitmap)) m_bannerBitmap.DeleteObject();
-  // Scaled like the built-in strip, frame by frame when its height is whole
-  // frames: only a 96-DPI banner size scales to the page's banner size, so
-  // the page's size check still turns away a wrong image.
-  const SIZE s = m_bannerBitmap.GetSize();
-  const int frames = s.cy > 0 && s.cy % CPageBanner::kBannerHeight == 0 ? s.cy / CPageBanner::kBannerHeight : 1;
-  ScaleBitmapToDpi(&m_bannerBitmap, ScreenDpi(), 1, frames, true);
+  // Kept as its file's bytes: only the frame on screen is decoded. A
+  // picture that does not decode leaves the built-in strip in place; one of
+  // the wrong size shows nothing.
+  std::vector<unsigned char> bytes;
+  m_downloadedBannerOffered =
+      !path.empty() && ReadImageFile(path.c_str(), &bytes) &&
+      m_downloadedBanner.SetOwned(std::move(bytes)) != CBannerFrames::Offer::Undecodable;
+  if (!m_downloadedBannerOffered) m_downloadedBanner.Clear();
   if (m_pageProgress.m_hWnd) m_pageProgress.Invalidate();
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/events.h"
 #include "engine/installer_window.h"
@@ -23,6 +24,7 @@
 #include "sys/handle.h"
 #include "wcl/gdi.h"
 #include "wizard/banner_download.h"
+#include "wizard/banner_frames.h"
 #include "wizard/page_eula.h"
 #include "wizard/page_finish.h"
 #include "wizard/page_progress.h"
@@ -108,9 +110,13 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   bool IsCancelling() const { return m_cancelling; }
   CGuiInstaller* Bridge() const { return m_bridge; }
   INetInstaller* Engine() const { return m_engine; }
-  HBITMAP BannerBitmap() const { return m_bannerBitmap.GetHandle(); }
+  // The banner the progress pages show: a downloaded one once it arrived
+  // (null while it is a picture of the wrong size: nothing shows then),
+  // else the built-in strip; null before LoadBuiltInBanners.
+  CBannerFrames* Banner();
+  bool HasDownloadedBanner() const { return m_downloadedBannerOffered; }
   HBITMAP Image(UINT id) const;
-  // Decodes the built-in banner strip (kBannerFrames frames) unless done.
+  // Takes the built-in banner strip from the resources unless done.
   void LoadBuiltInBanners();
   HFONT ButtonFont() const { return m_buttonFont; }
   bool HasSettingsRecord() const { return m_settings != nullptr; }
@@ -203,7 +209,7 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   CPageInstall m_pageInstall;
   CPageFinish m_pageFinish;
 
-  CSharedBitmap m_imgButton, m_imgBig, m_imgNext, m_imgTrack, m_imgFill, m_imgBanners;
+  CSharedBitmap m_imgButton, m_imgBig, m_imgNext, m_imgTrack, m_imgFill;
   CFont m_buttonFont;
 
   std::wstring m_languageName;
@@ -223,7 +229,9 @@ class CInstallWizard : public CWizardDlg, public IInstallerWindow, public IConfl
   const ActionTexts* m_action = nullptr;  // the bridge's record, borrowed
   std::wstring m_actionText, m_actionData;
   CBannerDownload m_banner;
-  CBitmap m_bannerBitmap;
+  CBannerFrames m_builtInBanner;
+  CBannerFrames m_downloadedBanner;
+  bool m_downloadedBannerOffered = false;  // a decodable picture arrived
   std::wstring m_dots;
   bool m_tickPending = false;
   bool m_cancelling = false;

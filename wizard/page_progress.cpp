@@ -22,16 +22,6 @@ SIZE ImageSize(HBITMAP image) {
   return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
-// The banner's frame at the screen's resolution (the images are scaled
-// when they are loaded).
-SIZE BannerFrame() { return SIZE{ScalePx(CPageBanner::kBannerWidth), ScalePx(CPageBanner::kBannerHeight)}; }
-
-bool IsBannerImage(HBITMAP image) {
-  const SIZE s = ImageSize(image);
-  const SIZE f = BannerFrame();
-  return s.cx == f.cx && s.cy >= f.cy && s.cy % f.cy == 0;
-}
-
 }  // namespace
 
 CPageBanner::CPageBanner(CInstallWizard& wizard, const wchar_t* captionId)
@@ -47,19 +37,19 @@ BOOL CPageBanner::OnInitDialog() {
   if (!CWizardPage::OnInitDialog()) return FALSE;
   m_bar.m_backColor = kWhite;
   m_bar.SetRange32(0, 100);
+  // Pages are made while the wizard is idle: what is set now the
+  // activation finds in place (the texts again only when the language
+  // changed since), and the first frame is decoded outside the switch.
+  m_description.SetBackColor(kWhite);
+  m_caption.SetBackColor(kWhite);
+  m_caption.SetWindowText(m_owner.Text(m_captionId));
+  if (CBannerFrames* banner = m_owner.Banner()) banner->Frame(0);
   return TRUE;
 }
 
-// The built-in strip (700 x 540 at 96 DPI) is decoded when the first banner
+// The built-in strip (700 x 540 at 96 DPI) is taken up when the first banner
 // page is made, not at start-up.
 void CPageBanner::OnBeforeCreate() { m_owner.LoadBuiltInBanners(); }
-
-HBITMAP CPageBanner::BannerSource() const {
-  HBITMAP downloaded = m_owner.BannerBitmap();
-  if (downloaded) return IsBannerImage(downloaded) ? downloaded : nullptr;
-  HBITMAP builtIn = m_owner.Image(IDB_BANNERS);
-  return IsBannerImage(builtIn) ? builtIn : nullptr;
-}
 
 void CPageBanner::OnSetActive() {
   m_captionText = m_owner.Text(m_captionId);
@@ -76,8 +66,8 @@ void CPageBanner::OnSetActive() {
   m_owner.SetButtons(WIZB_BACK);
   m_owner.Button(CWizardDlg::kBack).SetWindowText(m_owner.Text(L"@button_cancel"));
   m_bar.SetSkin(m_owner.Image(IDB_PROGRESS_FILL), m_owner.Image(IDB_PROGRESS_TRACK));
-  if (HBITMAP banner = BannerSource()) {
-    m_frameCount = static_cast<unsigned>(ImageSize(banner).cy / BannerFrame().cy);
+  if (CBannerFrames* banner = m_owner.Banner()) {
+    m_frameCount = banner->Count();
     m_frame = 0;
   }
 }
@@ -96,26 +86,22 @@ void CPageBanner::OnTimer(UINT_PTR id) {
   if (m_frame == -1 || m_frameCount == 0) return;
   ++m_frame;
   if (static_cast<unsigned>(m_frame) >= m_frameCount) m_frame = 0;
-  const SIZE f = BannerFrame();
-  const RECT banner{0, 0, f.cx, f.cy};
+  const RECT banner{0, 0, ScalePx(kBannerWidth), ScalePx(kBannerHeight)};
   InvalidateRect(&banner);
 }
 
 BOOL CPageBanner::OnEraseBkgnd(HDC dc) {
   RECT rest = GetClientRect();
-  if (HBITMAP banner = BannerSource()) {
-    const SIZE f = BannerFrame();
-    m_frameCount = static_cast<unsigned>(ImageSize(banner).cy / f.cy);
+  if (CBannerFrames* banner = m_owner.Banner()) {
+    m_frameCount = banner->Count();
     if (m_frame < 0 || static_cast<unsigned>(m_frame) >= m_frameCount) m_frame = 0;
-    // Frames after the first start one (scaled) row lower.
-    const int shift = ScalePx(1);
-    const int row = m_frame * f.cy + (m_frame != 0 ? shift : 0);
-    // The last frame's shift would read past the image's end.
-    const int height = row + f.cy <= ImageSize(banner).cy ? f.cy : f.cy - shift;
-    CMemDC mem(dc);
-    CSelectObject select(mem, banner);
-    ::BitBlt(dc, 0, 0, f.cx, height, mem, 0, row, SRCCOPY);
-    rest.top = height;
+    if (HBITMAP frame = banner->Frame(static_cast<unsigned>(m_frame))) {
+      const SIZE s = ImageSize(frame);
+      CMemDC mem(dc);
+      CSelectObject select(mem, frame);
+      ::BitBlt(dc, 0, 0, s.cx, s.cy, mem, 0, 0, SRCCOPY);
+      rest.top = s.cy;
+    }
   }
   FillColor(dc, rest, kWhite);
   return TRUE;

@@ -10,6 +10,7 @@
 #include "gui/bitmapstorage.h"
 #include "gui/installerlink.h"
 #include "gui/skinprogress.h"
+#include "wizard/banner_frames.h"
 #include "wizard/wizard_page.h"
 
 class CInstallWizard;
@@ -17,8 +18,8 @@ class CInstallWizard;
 class CPageBanner : public CWizardPage {
  public:
   static constexpr UINT kBannerTimer = 4096;
-  static constexpr int kBannerWidth = 700;
-  static constexpr int kBannerHeight = 180;
+  static constexpr int kBannerWidth = CBannerFrames::kFrameWidth;
+  static constexpr int kBannerHeight = CBannerFrames::kFrameHeight;
 
   CPageBanner(CInstallWizard& wizard, const wchar_t* captionId);
 
@@ -40,10 +41,6 @@ class CPageBanner : public CWizardPage {
   void OnTimer(UINT_PTR id) override;
   // The page's own texts, looked up when it becomes active.
   virtual void LoadTexts() {}
-
-  // The banner image in use (downloaded or built in) when it has the banner
-  // size; null otherwise.
-  HBITMAP BannerSource() const;
 
   CInstallWizard& m_owner;
   const wchar_t* m_captionId;

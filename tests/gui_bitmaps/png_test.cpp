@@ -376,3 +376,73 @@ TEST(PngDecode, HugeDimensionsWithLittleDataAreRefused) {
     EXPECT_EQ(DecodePng(png.data(), png.size()), nullptr) << c.w << " x " << c.h;
   }
 }
+
+// A banner's frame is decoded alone: the rows of a range come out as the
+// whole picture's rows, for plain and interlaced images alike; a range that
+// leaves the picture gives nothing.
+TEST(PngDecodeRows, ARangeIsThoseRowsOfTheWholePicture) {
+  struct Case {
+    const char* name;
+    bool alpha, interlaced;
+    unsigned first, count;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"first rows", true, false, 0, 3, true},
+      {"middle rows", true, false, 4, 3, true},
+      {"last row", false, false, 10, 1, true},
+      {"whole picture", false, false, 0, 11, true},
+      {"interlaced middle", true, true, 3, 5, true},
+      {"interlaced last rows", false, true, 8, 3, true},
+      {"no rows", true, false, 2, 0, false},
+      {"past the end", true, false, 9, 3, false},
+      {"starting past the end", true, false, 11, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shape s = Rgb(5, 11, c.alpha);
+    s.interlaced = c.interlaced;
+    const Bytes png = pngmake::Make(s);
+    Bitmap b(DecodePngRows(png.data(), png.size(), c.first, c.count));
+    if (!c.decodes) {
+      EXPECT_EQ(b.h, nullptr);
+      continue;
+    }
+    Dib d;
+    ASSERT_TRUE(Inspect(b.h, &d));
+    EXPECT_EQ(d.width, 5);
+    EXPECT_EQ(d.height, static_cast<int>(c.count));
+    EXPECT_EQ(d.bpp, c.alpha ? 32 : 24);
+    EXPECT_TRUE(d.bottomUp);
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < 5; ++x) {
+        unsigned char want[4];
+        RgbAt(s, x, static_cast<int>(c.first) + y, want);
+        const unsigned char* got = d.At(x, y);
+        for (int k = 0; k < d.bpp / 8; ++k)
+          ASSERT_EQ(got[k], want[k]) << x << "," << y << " channel " << k;
+      }
+  }
+}
+
+// The probe decompresses every row: what DecodePng refuses it refuses too,
+// and what it accepts it measures.
+TEST(PngDecodeRows, TheProbeAgreesWithTheWholeDecode) {
+  const Bytes good = pngmake::Make(Rgb(6, 7, true));
+  SIZE size{-1, -1};
+  ASSERT_TRUE(ProbePng(good.data(), good.size(), &size));
+  EXPECT_EQ(size.cx, 6);
+  EXPECT_EQ(size.cy, 7);
+  Shape interlaced = Rgb(6, 7, false);
+  interlaced.interlaced = true;
+  const Bytes adam7 = pngmake::Make(interlaced);
+  EXPECT_TRUE(ProbePng(adam7.data(), adam7.size(), nullptr));
+  Bytes crc = good;
+  crc[good.size() - 20] ^= 0x10;
+  size = SIZE{-1, -1};
+  EXPECT_FALSE(ProbePng(crc.data(), crc.size(), &size));
+  EXPECT_EQ(size.cx, -1) << "nothing written on failure";
+  for (size_t n = 8; n < good.size(); ++n)
+    EXPECT_FALSE(ProbePng(good.data(), n, nullptr)) << "cut at " << n;
+  EXPECT_FALSE(ProbePng(nullptr, 100, nullptr));
+}

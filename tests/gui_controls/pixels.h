@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "wcl/gdi.h"
+
 struct Pixels {
   int width = 0, height = 0;
   std::vector<DWORD> bgra;  // top-down, 0x00RRGGBB
@@ -25,14 +27,8 @@ struct Pixels {
 
 // A top-down 32-bit DIB section; colourOf(x, y) gives each opaque pixel.
 inline HBITMAP MakeBitmap(int w, int h, const std::function<COLORREF(int, int)>& colourOf) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bmp = CreateDib32(w, h, &bits);
   auto* p = static_cast<DWORD*>(bits);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {

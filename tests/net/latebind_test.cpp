@@ -124,9 +124,6 @@ TEST(LateBind, TableHoldsEveryEntryInItsLibrary) {
       {"getnameinfo", &late::ws2_32}, {"GetAddrInfoW", &late::ws2_32},
       {"FreeAddrInfoW", &late::ws2_32}, {"IsWow64Process", &late::kernel32},
       {"GetDiskFreeSpaceExW", &late::kernel32}, {"TrackMouseEvent", &late::user32},
-      {"HeapCreate", &late::kernel32}, {"HeapDestroy", &late::kernel32},
-      {"HeapAlloc", &late::kernel32}, {"HeapReAlloc", &late::kernel32},
-      {"HeapFree", &late::kernel32},
       {"AlphaBlend", &late::msimg32},
       // the package signature check
       {"StgOpenStorage", &late::ole32}, {"CoTaskMemFree", &late::ole32},

@@ -879,11 +879,11 @@ TEST_F(WizardFlow, BannerThreadStopsWithoutBeingKilledAndADownloadedBannerRotate
     m_engine.banner.Release();
   });
   m_driver.Then("first thread ended without posting", [&] { return ++ticks > 10; }, [&] {
-    EXPECT_EQ(W().BannerBitmap(), nullptr);
+    EXPECT_FALSE(W().HasDownloadedBanner());
     EXPECT_EQ(W().StartBannerDownload(), 0);
     m_engine.banner.Release();
   });
-  m_driver.Then("downloaded banner in use", [&] { return W().BannerBitmap() != nullptr; }, [&] {
+  m_driver.Then("downloaded banner in use", [&] { return W().HasDownloadedBanner(); }, [&] {
     Repaint(W().ProgressPage().m_hWnd);
     EXPECT_EQ(W().ProgressPage().FrameCount(), 2u);
     SaveShot(W().m_hWnd, L"10-banner");

@@ -8,8 +8,16 @@
 //                          each) and a Next button (id 12324) that hides one
 //                          page and shows the other, as a property sheet
 //                          switches pages: the page-switch floor.
+//   bare_dialog.exe install <package>
+//                          "Bare install": the dialog and one worker thread
+//                          that installs the package silently through the
+//                          Windows Installer, as the installer does ("installed
+//                          <code>" in text 100), then uninstalls it when button
+//                          101 is pressed ("removed <code>"): the memory floor
+//                          of an installation in this process.
 #include <windows.h>
 #include <commctrl.h>
+#include <msi.h>
 
 #include <cstring>
 #include <cwchar>
@@ -135,11 +143,96 @@ int BarePages(HINSTANCE instance) {
       ::DialogBoxIndirectParamW(instance, t, nullptr, FrameProc, reinterpret_cast<LPARAM>(&pages)));
 }
 
+// ---- the installation ---------------------------------------------------
+
+constexpr WORD kStatusId = 100, kRemoveId = 101;
+constexpr UINT kDoneMessage = WM_APP + 1;
+
+struct SInstall {
+  HWND dialog = nullptr;
+  const wchar_t* package = nullptr;
+  bool remove = false;
+};
+
+// Loaded by this mode only (from the system folder, as the installer loads
+// it): the other modes' references must not carry it.
+DWORD WINAPI InstallThread(LPVOID p) {
+  auto* run = static_cast<SInstall*>(p);
+  wchar_t path[MAX_PATH];
+  const UINT n = ::GetSystemDirectoryW(path, MAX_PATH - 10);
+  HMODULE msi = n && n < MAX_PATH - 10 ? ::LoadLibraryW(std::wcscat(path, L"\\msi.dll")) : nullptr;
+  using SetUi = INSTALLUILEVEL(WINAPI*)(INSTALLUILEVEL, HWND*);
+  using Install = UINT(WINAPI*)(LPCWSTR, LPCWSTR);
+  auto setUi = msi ? reinterpret_cast<SetUi>(::GetProcAddress(msi, "MsiSetInternalUI")) : nullptr;
+  auto install = msi ? reinterpret_cast<Install>(::GetProcAddress(msi, "MsiInstallProductW")) : nullptr;
+  UINT rc = ERROR_MOD_NOT_FOUND;
+  if (setUi && install) {
+    setUi(INSTALLUILEVEL_NONE, nullptr);
+    rc = install(run->package, run->remove ? L"REMOVE=ALL" : L"");
+  }
+  ::PostMessageW(run->dialog, kDoneMessage, rc, 0);
+  return 0;
+}
+
+void StartRun(SInstall* run) {
+  HANDLE thread = ::CreateThread(nullptr, 0, InstallThread, run, 0, nullptr);
+  if (thread) {
+    ::CloseHandle(thread);
+  } else {
+    ::SetDlgItemTextW(run->dialog, kStatusId, L"failed to start");
+  }
+}
+
+INT_PTR CALLBACK InstallProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* run = reinterpret_cast<SInstall*>(::GetWindowLongPtrW(dlg, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG:
+      run = reinterpret_cast<SInstall*>(lp);
+      ::SetWindowLongPtrW(dlg, DWLP_USER, lp);
+      run->dialog = dlg;
+      StartRun(run);
+      return TRUE;
+    case kDoneMessage: {
+      wchar_t text[64];
+      ::wsprintfW(text, L"%s %u", run->remove ? L"removed" : L"installed", static_cast<UINT>(wp));
+      ::SetDlgItemTextW(dlg, kStatusId, text);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == kRemoveId && run && !run->remove) {
+        run->remove = true;
+        ::SetDlgItemTextW(dlg, kStatusId, L"removing");
+        StartRun(run);
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+int BareInstall(HINSTANCE instance, const wchar_t* package) {
+  Builder b;
+  DLGTEMPLATE* t = b.Dialog(DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 310, 160,
+                            L"Bare install");
+  b.Item(t, SS_LEFT, 10, 10, 290, 40, kStatusId, kStaticClass, L"installing");
+  b.Item(t, WS_TABSTOP | BS_PUSHBUTTON, 250, 140, 50, 14, kRemoveId, kButtonClass, L"Remove");
+  SInstall run;
+  run.package = package;
+  return static_cast<int>(
+      ::DialogBoxIndirectParamW(instance, t, nullptr, InstallProc, reinterpret_cast<LPARAM>(&run)));
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command, int) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), 0xFF};
   ::InitCommonControlsEx(&icc);
   if (command && std::wcscmp(command, L"pages") == 0) return BarePages(instance);
+  if (command && std::wcsncmp(command, L"install ", 8) == 0) return BareInstall(instance, command + 8);
   return BareDialog(instance);
 }

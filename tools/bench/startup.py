@@ -8,7 +8,11 @@ not a test; run it inside a private network namespace like the tests):
                 target <= 1.5x the bare dialog
   peak memory   peak working set of the installer over a complete run
                 (start page to Finish, the signed test package installed),
-                beside the bare dialog's; target <= 32 MiB
+                beside the bare dialog's and beside the bare dialog with
+                one worker thread installing and removing the same package
+                through the Windows Installer (bare_dialog.exe install:
+                what an installation costs in this process before anything
+                of the installer's own); target <= 32 MiB
   page switch   press of the wizard's Next button to the new page painted,
                 for each page the user leaves with Next in the complete run
                 (start page, licence, settings), beside the same switch
@@ -141,6 +145,32 @@ def main():
 
         timed_start(s, bare, "Bare pages", None, args=("pages",), after=switch_pages)
 
+        # The memory floor of an installation in this process: the bare
+        # dialog with one worker thread installing the same package through
+        # the Windows Installer. It removes the package again, so the
+        # installer's complete run below starts from the same machine.
+        package = os.path.join(build, "tests", "packages", "valid.msi")
+        floor = {}
+
+        def install_and_remove():
+            for want, then in (("installed", "click W 101"), ("removed", None)):
+                t1 = time.monotonic()
+                a = s.ask("text W 100")
+                while not a.startswith(f"text {want} "):
+                    if time.monotonic() - t1 > 120:
+                        raise Failure(f"bare install: not {want} ({a})")
+                    time.sleep(0.05)
+                    a = s.ask("text W 100")
+                if a != f"text {want} 0":
+                    raise Failure(f"bare install: {a}")
+                if want == "installed":
+                    floor["peak"] = s.ask("memory")
+                if then:
+                    s.ask(then)
+
+        timed_start(s, bare, "Bare install", None, args=("install", "Z:" + package.replace("/", "\\")),
+                    after=install_and_remove)
+
         # A complete run for the peak working set and the installer's page
         # switches: every Next the walk presses, except the one that ends the
         # run, goes through the probe.
@@ -174,7 +204,8 @@ def main():
                 return float("nan")
 
         print(f"peak working set: installer over a complete run {mib(peak.get('installer', '')):.1f} MiB "
-              f"(target <= 32 MiB); bare dialog {mib(bare_mem or ''):.1f} MiB")
+              f"(target <= 32 MiB); bare dialog {mib(bare_mem or ''):.1f} MiB; bare dialog with a worker "
+              f"thread installing the same package {mib(floor.get('peak', '')):.1f} MiB")
         names = {"start": "start page", "eula": "licence", "settings": "settings"}
         rows = ", ".join(f"{names.get(p, p)} {ms:.1f} ms" for p, ms in switches)
         worst = max((ms for _, ms in switches), default=float("nan"))
