@@ -44,27 +44,30 @@ RECT CSkinButton::TextRect(const RECT& client, int state) const {
 
 LRESULT CSkinButton::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   // The button class draws a visible owner-drawn button at once when it
-  // gains the focus (WM_DRAWITEM sent from the handler) or is enabled or
-  // disabled (a whole WM_PAINT inside the handler): measured under Wine
-  // ~1.3 ms a drawing, and a wizard that enables Next and moves the focus
-  // draws it twice in a row, ahead of the paints already pending. The state
-  // is stored without that drawing, and the button painted once, with the
+  // gains or loses the focus (WM_DRAWITEM sent from the handler), is enabled
+  // or disabled (a whole WM_PAINT inside the handler) or gets a caption (its
+  // old text cleared and the button drawn): measured under Wine ~1.3 ms a
+  // drawing, and a wizard that enables Next and moves the focus draws each
+  // button twice in a row, ahead of the paints already pending. The state is
+  // stored without that drawing, and the button painted once, with the
   // other windows, by its next WM_PAINT.
-  if (msg == WM_SETTEXT) {
-    // A paint inside the set may read the caption before or after the store.
-    m_captionKnown = false;
+  const bool deferred = msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_ENABLE || msg == WM_SETTEXT;
+  // A paint inside a caption set may read the caption before or after the store.
+  if (msg == WM_SETTEXT) m_captionKnown = false;
+  if (!deferred || !m_skin || !IsWindowVisible()) {
     const LRESULT r = CButton::WindowProc(msg, wp, lp);
-    m_captionKnown = false;
+    if (msg == WM_SETTEXT) m_captionKnown = false;
     return r;
   }
-  if ((msg != WM_SETFOCUS && msg != WM_ENABLE) || !m_skin || !IsWindowVisible())
-    return CButton::WindowProc(msg, wp, lp);
-  const bool hold = msg == WM_ENABLE;
+  // Focus changes send WM_DRAWITEM, which is skipped; the others draw a
+  // visible window only, and redraw held makes it invisible meanwhile.
+  const bool hold = msg == WM_ENABLE || msg == WM_SETTEXT;
   if (hold) DefWindowProc(WM_SETREDRAW, FALSE, 0);
   m_drawHeld = true;
   const LRESULT r = CButton::WindowProc(msg, wp, lp);
   m_drawHeld = false;
   if (hold) DefWindowProc(WM_SETREDRAW, TRUE, 0);
+  if (msg == WM_SETTEXT) m_captionKnown = false;
   Invalidate(false);
   return r;
 }
