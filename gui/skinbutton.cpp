@@ -42,7 +42,38 @@ RECT CSkinButton::TextRect(const RECT& client, int state) const {
   return r;
 }
 
+LRESULT CSkinButton::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  // The button class draws a visible owner-drawn button at once when it
+  // gains or loses the focus (WM_DRAWITEM sent from the handler), is enabled
+  // or disabled (a whole WM_PAINT inside the handler) or gets a caption (its
+  // old text cleared and the button drawn): measured under Wine ~1.3 ms a
+  // drawing, and a wizard that enables Next and moves the focus draws each
+  // button twice in a row, ahead of the paints already pending. The state is
+  // stored without that drawing, and the button painted once, with the
+  // other windows, by its next WM_PAINT.
+  const bool deferred = msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_ENABLE || msg == WM_SETTEXT;
+  // A paint inside a caption set may read the caption before or after the store.
+  if (msg == WM_SETTEXT) m_captionKnown = false;
+  if (!deferred || !m_skin || !IsWindowVisible()) {
+    const LRESULT r = CButton::WindowProc(msg, wp, lp);
+    if (msg == WM_SETTEXT) m_captionKnown = false;
+    return r;
+  }
+  // Focus changes send WM_DRAWITEM, which is skipped; the others draw a
+  // visible window only, and redraw held makes it invisible meanwhile.
+  const bool hold = msg == WM_ENABLE || msg == WM_SETTEXT;
+  if (hold) DefWindowProc(WM_SETREDRAW, FALSE, 0);
+  m_drawHeld = true;
+  const LRESULT r = CButton::WindowProc(msg, wp, lp);
+  m_drawHeld = false;
+  if (hold) DefWindowProc(WM_SETREDRAW, TRUE, 0);
+  if (msg == WM_SETTEXT) m_captionKnown = false;
+  Invalidate(false);
+  return r;
+}
+
 void CSkinButton::DrawItem(DRAWITEMSTRUCT* dis) {
+  if (m_drawHeld) return;
   m_state = StateFor(dis->itemState, m_hover);
   if (!m_skin) return;
   const RECT client = GetClientRect();
@@ -60,8 +91,12 @@ void CSkinButton::DrawItem(DRAWITEMSTRUCT* dis) {
       (m_state == kDisabled && m_disabledTextColor != RGB(255, 255, 255)) ? m_disabledTextColor : m_textColor;
   const COLORREF oldColor = ::SetTextColor(dc, color);
   RECT text = TextRect(client, m_state);
-  const std::wstring caption = GetWindowText();
-  ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+  // Kept between paints: reading it is two messages through the class.
+  if (!m_captionKnown) {
+    m_caption = GetWindowText();
+    m_captionKnown = true;
+  }
+  ::DrawTextW(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &text,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   ::SetTextColor(dc, oldColor);
   if (dis->itemState & ODS_FOCUS) {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "wcl/controls.h"
 #include "wcl/gdi.h"
 
@@ -35,6 +37,7 @@ class CSkinButton : public CButton {
   RECT TextRect(const RECT& client, int state) const;
 
  protected:
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void DrawItem(DRAWITEMSTRUCT* dis) override;
   BOOL OnEraseBkgnd(HDC) override { return TRUE; }
   void OnMouseMove(UINT flags, POINT pt) override;
@@ -47,6 +50,11 @@ class CSkinButton : public CButton {
   COLORREF m_disabledTextColor = RGB(255, 255, 255);
   int m_state = kNormal;
   bool m_hover = false;
+  // The class's own drawing is being turned into an invalidation.
+  bool m_drawHeld = false;
+  // The caption as last read (WM_SETTEXT makes it unknown again).
+  std::wstring m_caption;
+  bool m_captionKnown = false;
   POINT m_textOffset{0, 0};
   POINT m_pressedShift{0, 1};
 };

@@ -41,16 +41,17 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   CStaticLink();
   ~CStaticLink() override;
 
-  // ----- properties (each change repaints a control that has a window) -----
-  void SetBackColor(COLORREF c) { m_backColor = c; Repaint(); }
-  void SetTextColor(COLORREF c) { m_textColor = c; Repaint(); }
-  void SetLinkColor(COLORREF c) { m_linkColor = c; Repaint(); }
-  void SetHoverLinkColor(COLORREF c) { m_hoverLinkColor = c; Repaint(); }
-  void SetLinkStyle(DWORD s) { m_linkStyle = s; Repaint(); }
-  void SetLineSpacing(int s) { m_lineSpacing = s; m_cacheValid = false; Repaint(); }
-  void SetSingleLine(bool on) { m_singleLine = on ? 1 : 0; m_cacheValid = false; Repaint(); }
-  void SetFocusRect(bool on) { m_focusRect = on ? 1 : 0; Repaint(); }
-  void SetLinksEnabled(bool on) { m_linksEnabled = on ? 1 : 0; Repaint(); }
+  // ----- properties (each change repaints a control that has a window; a
+  // value set again is no change: pages set theirs on every activation) -----
+  void SetBackColor(COLORREF c) { Change(m_backColor, c, false); }
+  void SetTextColor(COLORREF c) { Change(m_textColor, c, false); }
+  void SetLinkColor(COLORREF c) { Change(m_linkColor, c, false); }
+  void SetHoverLinkColor(COLORREF c) { Change(m_hoverLinkColor, c, false); }
+  void SetLinkStyle(DWORD s) { Change(m_linkStyle, s, false); }
+  void SetLineSpacing(int s) { Change(m_lineSpacing, s, true); }
+  void SetSingleLine(bool on) { Change(m_singleLine, static_cast<BYTE>(on ? 1 : 0), true); }
+  void SetFocusRect(bool on) { Change(m_focusRect, static_cast<BYTE>(on ? 1 : 0), false); }
+  void SetLinksEnabled(bool on) { Change(m_linksEnabled, static_cast<BYTE>(on ? 1 : 0), false); }
   COLORREF GetBackColor() const { return m_backColor; }
   COLORREF GetTextColor() const { return m_textColor; }
   COLORREF GetLinkColor() const { return m_linkColor; }
@@ -141,6 +142,15 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   void OnDestroy() override;
 
   void Repaint();
+  // Stores a property and repaints when it differs; `measured`: it changes
+  // the size the text needs as well.
+  template <typename T>
+  void Change(T& property, T value, bool measured) {
+    if (property == value) return;
+    property = value;
+    if (measured) m_cacheValid = false;
+    Repaint();
+  }
   void InvalidateLink(int i);
   // Lays the text out in client (dc prepared as for painting) and records
   // where the links are.

@@ -23,6 +23,12 @@ int CALLBACK BrowseCallback(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
 
 std::wstring Flag(bool value) { return value ? L"1" : L"0"; }
 
+// A caption set is a message and a redraw in the button class, the same
+// caption as well.
+void SetTextIfChanged(CButton& button, const std::wstring& text) {
+  if (button.GetWindowText() != text) button.SetWindowText(text);
+}
+
 }  // namespace
 
 CPageSettings::CPageSettings(CInstallWizard& wizard)
@@ -59,7 +65,29 @@ void CPageSettings::SetFolder(const wchar_t* folder) {
   RenderFolder();
 }
 
+BOOL CPageSettings::OnInitDialog() {
+  if (!CWizardPage::OnInitDialog()) return FALSE;
+  // Pages are made while the wizard is idle: with the texts set now, the
+  // activation's settings change nothing (under Wine each text, font and
+  // colour change of a control is a round trip to the server; setting this
+  // page's took about 4 ms of the switch to it, measured).
+  ShowTexts();
+  return TRUE;
+}
+
 void CPageSettings::OnSetActive() {
+  // Again: the language may have changed since the page was made.
+  ShowTexts();
+  m_checkParticipate.SetCheck(m_participate ? BST_CHECKED : BST_UNCHECKED);
+  m_checkDetect.SetCheck(m_detect ? BST_CHECKED : BST_UNCHECKED);
+
+  // An answer given before the engine asked for it would be dropped and
+  // leave the engine waiting for good: Next waits for the request.
+  m_owner.SetButtons(WIZB_BACK | (m_owner.HasSettingsRecord() ? WIZB_NEXT : WIZB_NEXT_DISABLED));
+  m_owner.Button(CWizardDlg::kNext).SetFocus();
+}
+
+void CPageSettings::ShowTexts() {
   m_folderTitle = m_owner.Text(L"@page_settings_folder_dialog");
   m_captionA = m_owner.Text(L"@page_settings_caption_a");
   m_captionB = m_owner.Text(L"@page_settings_caption_b");
@@ -69,10 +97,10 @@ void CPageSettings::OnSetActive() {
   m_participationCaption = m_owner.Text(L"@page_settings_participation_check");
   m_detectionCaption = m_owner.Text(L"@page_settings_detection_check");
 
-  m_checkParticipate.SetFont(m_checkFont);
-  m_checkDetect.SetFont(m_checkFont);
-  m_checkParticipate.SetWindowText(m_participationCaption);
-  m_checkDetect.SetWindowText(m_detectionCaption);
+  for (CButton* check : {&m_checkParticipate, &m_checkDetect})
+    if (check->GetFont() != static_cast<HFONT>(m_checkFont)) check->SetFont(m_checkFont);
+  SetTextIfChanged(m_checkParticipate, m_participationCaption);
+  SetTextIfChanged(m_checkDetect, m_detectionCaption);
 
   for (CInstallerLink* text :
        {&m_textCaptionA, &m_textCaptionB, &m_textParticipation, &m_textDetection, &m_textFolder})
@@ -87,14 +115,6 @@ void CPageSettings::OnSetActive() {
   RenderParticipation();
   RenderDetection();
   RenderFolder();
-
-  m_checkParticipate.SetCheck(m_participate ? BST_CHECKED : BST_UNCHECKED);
-  m_checkDetect.SetCheck(m_detect ? BST_CHECKED : BST_UNCHECKED);
-
-  // An answer given before the engine asked for it would be dropped and
-  // leave the engine waiting for good: Next waits for the request.
-  m_owner.SetButtons(WIZB_BACK | (m_owner.HasSettingsRecord() ? WIZB_NEXT : WIZB_NEXT_DISABLED));
-  m_owner.Button(CWizardDlg::kNext).SetFocus();
 }
 
 void CPageSettings::OnSettingsRecord() {

@@ -32,11 +32,14 @@ class CPageSettings : public CWizardPage {
 
  protected:
   void DoDataExchange() override;
+  BOOL OnInitDialog() override;
   BOOL OnEraseBkgnd(HDC dc) override;
   BOOL OnCommand(WPARAM wp, LPARAM lp) override;
   HBRUSH OnCtlColor(HDC dc, HWND ctl, UINT ctlType) override;
 
  private:
+  // Texts, fonts and colours of the page's controls in the current language.
+  void ShowTexts();
   void RenderParticipation();
   void RenderDetection();
   void RenderFolder();

@@ -179,7 +179,7 @@ void CPageStart::OnKillActive() {
   // download and the installation, where the process is at its largest; the
   // finish page decodes its own when it is shown.
   m_picture.Release();
-  m_owner.SetButtons(WIZB_NEXT);
+  // The button row is the next page's: each page sets its own when shown.
   m_owner.RestoreNext(m_bigFont);
   m_enlarged = false;
 }

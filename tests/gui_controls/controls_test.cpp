@@ -230,6 +230,66 @@ TEST_F(SkinButtonTest, FocusDrawsTheFocusRectangle) {
   EXPECT_EQ(changedElsewhere, 0);
 }
 
+// What the window's surface holds at this moment (no message dispatched).
+Pixels OnScreen(HWND hwnd) {
+  RECT r{};
+  ::GetClientRect(hwnd, &r);
+  HDC screen = ::GetDC(hwnd);
+  Pixels p = Render(r.right, r.bottom, RGB(1, 2, 3), [&](HDC dc) {
+    ::BitBlt(dc, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+  });
+  ::ReleaseDC(hwnd, screen);
+  return p;
+}
+
+// The button class draws a visible owner-drawn button inside these
+// messages; the skinned button leaves its window as it was and is painted
+// once, in the new state, by its next WM_PAINT.
+TEST_F(SkinButtonTest, StateChangesArePaintedByTheNextPaintNotAtOnce) {
+  ::SetCursorPos(1200, 1000);  // no hover from wherever the pointer is
+  // Where the focus goes instead (the dialog itself would hand it back).
+  CButton other;
+  ASSERT_TRUE(other.Create(L"Other", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                           RECT{10, 100, 130, 130}, parent.m_hWnd, 1));
+  struct Row {
+    const char* name;
+    void (*before)(CSkinButton&, HWND other);
+    void (*change)(CSkinButton&, HWND other);
+  };
+  const Row rows[] = {
+      {"disabled", [](CSkinButton&, HWND o) { ::SetFocus(o); },
+       [](CSkinButton& b, HWND) { b.EnableWindow(false); }},
+      {"enabled", [](CSkinButton& b, HWND o) { ::SetFocus(o); b.EnableWindow(false); },
+       [](CSkinButton& b, HWND) { b.EnableWindow(true); }},
+      {"focus gained", [](CSkinButton&, HWND o) { ::SetFocus(o); },
+       [](CSkinButton& b, HWND) { b.SetFocus(); }},
+      {"focus lost", [](CSkinButton& b, HWND) { b.SetFocus(); },
+       [](CSkinButton&, HWND o) { ::SetFocus(o); }},
+      {"caption", [](CSkinButton&, HWND o) { ::SetFocus(o); },
+       [](CSkinButton& b, HWND) { b.SetWindowText(L"Install"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    button.EnableWindow(true);
+    button.SetWindowText(L"Next");
+    row.before(button, other.m_hWnd);
+    ::RedrawWindow(parent.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const Pixels was = OnScreen(button.m_hWnd);
+    ASSERT_FALSE(::GetUpdateRect(button.m_hWnd, nullptr, FALSE));
+
+    row.change(button, other.m_hWnd);
+    // Nothing drawn yet, one paint asked for.
+    EXPECT_TRUE(OnScreen(button.m_hWnd).bgra == was.bgra);
+    EXPECT_TRUE(::GetUpdateRect(button.m_hWnd, nullptr, FALSE));
+
+    ::UpdateWindow(button.m_hWnd);
+    const Pixels now = OnScreen(button.m_hWnd);
+    EXPECT_FALSE(::GetUpdateRect(button.m_hWnd, nullptr, FALSE));
+    EXPECT_TRUE(now.bgra != was.bgra);
+    EXPECT_TRUE(now.bgra == Capture(button.m_hWnd).bgra);
+  }
+}
+
 TEST_F(SkinButtonTest, PressedTextMovesByTheShift) {
   const RECT client{0, 0, 120, 20};
   button.SetTextOffset(0, -4);

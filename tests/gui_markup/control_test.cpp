@@ -792,6 +792,40 @@ TEST_F(Control, VerticalAlignmentMovesTheText) {
 
 namespace {
 
+// Pages set their controls' properties on every activation: a value set
+// again asks for no paint, another value does.
+TEST_F(Control, APropertySetToItsValueAsksForNoPaint) {
+  Open(kTwoLinks);
+  struct Row {
+    const char* name;
+    void (*set)(CStaticLink&, bool second);
+  };
+  const Row rows[] = {
+      {"back colour", [](CStaticLink& l, bool b) { l.SetBackColor(b ? RGB(1, 2, 3) : RGB(255, 255, 255)); }},
+      {"text colour", [](CStaticLink& l, bool b) { l.SetTextColor(b ? RGB(9, 9, 9) : RGB(0, 0, 0)); }},
+      {"link colour", [](CStaticLink& l, bool b) { l.SetLinkColor(b ? RGB(200, 0, 0) : RGB(0, 0, 238)); }},
+      {"hover colour", [](CStaticLink& l, bool b) { l.SetHoverLinkColor(b ? RGB(0, 200, 0) : RGB(0, 0, 238)); }},
+      {"link style", [](CStaticLink& l, bool b) { l.SetLinkStyle(b ? LINKSTYLE_UNDERLINE : 0); }},
+      {"line spacing", [](CStaticLink& l, bool b) { l.SetLineSpacing(b ? 4 : -1); }},
+      {"single line", [](CStaticLink& l, bool b) { l.SetSingleLine(b); }},
+      {"focus rectangle", [](CStaticLink& l, bool b) { l.SetFocusRect(b); }},
+      {"links enabled", [](CStaticLink& l, bool b) { l.SetLinksEnabled(!b); }},
+  };
+  HWND link = dlg_.link.m_hWnd;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.set(dlg_.link, false);
+    Paint();
+    ASSERT_FALSE(::GetUpdateRect(link, nullptr, FALSE));
+    row.set(dlg_.link, false);
+    EXPECT_FALSE(::GetUpdateRect(link, nullptr, FALSE));
+    row.set(dlg_.link, true);
+    EXPECT_TRUE(::GetUpdateRect(link, nullptr, FALSE));
+    row.set(dlg_.link, false);
+    Paint();
+  }
+}
+
 TEST_F(Control, HandCursorOverLinksOnly) {
   Open(kTwoLinks);
   HWND link = dlg_.link.m_hWnd;

@@ -414,6 +414,12 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_TRUE(cf.dwEffects & CFE_BOLD);
     EXPECT_EQ(cf.crTextColor, RGB(200, 0, 0));
     rich.SetSel(0, 0);
+    // The settings page, made while the wizard was idle, holds its texts
+    // before it is first shown: its activation has nothing new to set.
+    HWND settings = W().SettingsPage().m_hWnd;
+    EXPECT_FALSE(::IsWindowVisible(settings));
+    EXPECT_EQ(Markup(::GetDlgItem(settings, 1013)), T(L"@page_settings_caption_a"));
+    EXPECT_EQ(WindowText(::GetDlgItem(settings, 1021)), T(L"@page_settings_participation_check"));
     SaveShot(W().m_hWnd, L"3-licence");
     Click(Button(CWizardDlg::kNext));
   });

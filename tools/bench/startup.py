@@ -107,12 +107,11 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     a = ap.parse_args()
     build = os.path.abspath(a.build)
-    # NI_INSTALLER names another build of the installer to measure (an older
-    # one, for a before/after comparison); the references stay this build's.
-    installer = os.environ.get("NI_INSTALLER") or os.path.join(build, "app", "KorvanTessaro5Setup.exe")
+    # NI_INSTALLER names another installer to measure (a copy of an older
+    # build, say) against the same reference, driver and probe.
+    installer = os.environ.setdefault("NI_INSTALLER", os.path.join(build, "app", "KorvanTessaro5Setup.exe"))
     bare = os.path.join(build, "tools", "bench", "bare_dialog.exe")
     probe_exe = os.path.join(build, "tools", "bench", "paint_probe.exe")
-    os.environ.setdefault("NI_INSTALLER", installer)
     os.environ.setdefault("NI_DRIVER", os.path.join(build, "tests", "e2e", "ui_driver.exe"))
     with Session("bench-startup", "127.0.0.179", build=build) as s:
         # The vendor service lives for the whole benchmark (the session's
