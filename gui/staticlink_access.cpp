@@ -3,7 +3,6 @@
 
 #include <oleacc.h>
 
-#include <algorithm>
 #include <cwchar>
 
 std::wstring CStaticLink::GetAccName(long child) const {
@@ -115,20 +114,15 @@ bool CStaticLink::AccLocation(long child, RECT* screen) const {
     if (child < 1 || child > GetLinkCount()) return false;
     // All of the link: its first line, the lines between and its last line
     // (or its picture), as far as they lie inside the control.
-    // Spelled out: the rectangle functions would be new imports.
     RECT parts[3];
     GetLinkRects(static_cast<int>(child) - 1, &parts[0], &parts[1], &parts[2]);
     const RECT client = GetClientRect();
-    bool any = false;
     r = RECT{0, 0, 0, 0};
     for (const RECT& part : parts) {
-      const RECT in = {std::max(part.left, client.left), std::max(part.top, client.top),
-                       std::min(part.right, client.right), std::min(part.bottom, client.bottom)};
-      if (in.left >= in.right || in.top >= in.bottom) continue;
-      r = any ? RECT{std::min(r.left, in.left), std::min(r.top, in.top), std::max(r.right, in.right),
-                     std::max(r.bottom, in.bottom)}
-              : in;
-      any = true;
+      RECT in;
+      // UnionRect leaves out an empty rectangle, so the first visible part
+      // starts the union.
+      if (::IntersectRect(&in, &part, &client)) ::UnionRect(&r, &r, &in);
     }
   }
   ClientToScreen(&r);
