@@ -40,7 +40,7 @@ void CStaticLink::SetLeadingImage(DWORD descriptor, HBITMAP plain, int width, in
   m_imageWidth = width;
   m_imageHeight = height;
   m_imageGap = gap;
-  m_cacheValid = false;
+  Remeasure();
   Repaint();
 }
 
@@ -55,7 +55,7 @@ void CStaticLink::SetBackground(int mode, const UINT ids[4], const BYTE frames[4
     else
       m_skins[i].Release();
   }
-  m_cacheValid = false;
+  Remeasure();
   Repaint();
 }
 
@@ -99,8 +99,7 @@ LRESULT CStaticLink::OnSetText(const wchar_t* text) {
   const wchar_t* t = text ? text : L"";
   if (m_markup == t) return 0;
   m_markup = t;
-  m_cacheValid = false;
-  m_linksPlaced = false;
+  Remeasure();
   const std::wstring plain = MarkupPlainText(t);
   // The static class paints a visible owner-drawn control at once when its
   // text is set (measured under Wine: every text change painted twice, ~1 ms
@@ -150,7 +149,9 @@ void CStaticLink::NotifyParent() {
 }
 
 LRESULT CStaticLink::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_SETFONT) m_linksPlaced = false;
+  // A new font measures the text anew (the size measured with the old one
+  // would be answered otherwise).
+  if (msg == WM_SETFONT) Remeasure();
   if (msg == WM_GETOBJECT && static_cast<LONG>(lp) == static_cast<LONG>(OBJID_CLIENT)) {
     if (!m_accessible) m_accessible = CLinkAccessible::Create(this);
     if (m_accessible) return m_accessible->Answer(wp);

@@ -71,14 +71,14 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   void SetLeadingImage(DWORD descriptor, HBITMAP plain, int width, int height, int gap);
   // Top offset (top alignment) and bottom offset (bottom alignment) of the
   // leading image.
-  void SetImageOffsets(const RECT& offsets) { m_imageOffsets = offsets; m_cacheValid = false; Repaint(); }
+  void SetImageOffsets(const RECT& offsets) { m_imageOffsets = offsets; Remeasure(); Repaint(); }
   // Background skin: mode 2 draws the image of the current state as a
   // nine-grid (states 0 = normal, 1 = mouse inside, 2 and 3 the same for
   // LinkStyle bit 6). Ids of 0 leave a state without image; frames[i] holds
   // the state's frame index (low 7 bits) and alpha flag (top bit).
   void SetBackground(int mode, const UINT ids[4], const BYTE frames[4]);
   // Inner margins, applied while a background mode is set.
-  void SetMargins(const RECT& margins) { m_margins = margins; m_cacheValid = false; Repaint(); }
+  void SetMargins(const RECT& margins) { m_margins = margins; Remeasure(); Repaint(); }
 
   const std::wstring& GetMarkup() const { return m_markup; }
   int GetClickedLink() const { return m_clickedLink; }
@@ -142,13 +142,19 @@ class CStaticLink : public CStatic, public IMarkupTagHandler {
   void OnDestroy() override;
 
   void Repaint();
+  // The text, its font or a property that shapes it changed: the size the
+  // text needs is measured again and its links placed again when next asked.
+  void Remeasure() {
+    m_cacheValid = false;
+    m_linksPlaced = false;
+  }
   // Stores a property and repaints when it differs; `measured`: it changes
   // the size the text needs as well.
   template <typename T>
   void Change(T& property, T value, bool measured) {
     if (property == value) return;
     property = value;
-    if (measured) m_cacheValid = false;
+    if (measured) Remeasure();
     Repaint();
   }
   void InvalidateLink(int i);

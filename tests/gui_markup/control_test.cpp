@@ -706,6 +706,31 @@ TEST_F(Control, NineGridSkinFillsTheControl) {
   ::ReleaseDC(dlg_.link.m_hWnd, dc);
 }
 
+// The size the text needs follows the font: measured again after a new
+// font, not answered from the measure made with the old one.
+TEST_F(Control, ANewFontIsMeasuredAgain) {
+  Open(L"Some text and <A>a link</A>", 300, 60);
+  SIZE before = {};
+  ASSERT_TRUE(dlg_.link.CalcTextSize(nullptr, &before));
+  const HFONT original = dlg_.link.GetFont();  // the dialog's: borrowed
+  LOGFONTW lf{};
+  ASSERT_TRUE(::GetObjectW(original, sizeof lf, &lf));
+  lf.lfHeight = lf.lfHeight < 0 ? lf.lfHeight * 2 : -32;
+  CFont big;
+  ASSERT_TRUE(big.CreateFontIndirect(lf));
+  dlg_.link.SetFont(big, false);
+  SIZE after = {};
+  ASSERT_TRUE(dlg_.link.CalcTextSize(nullptr, &after));
+  EXPECT_GT(after.cx, before.cx);
+  EXPECT_GT(after.cy, before.cy);
+  // The first font again gives the first size back.
+  dlg_.link.SetFont(original, false);
+  SIZE again = {};
+  ASSERT_TRUE(dlg_.link.CalcTextSize(nullptr, &again));
+  EXPECT_EQ(again.cx, before.cx);
+  EXPECT_EQ(again.cy, before.cy);
+}
+
 TEST_F(Control, MarginsAndLeadingImageShapeTheTextRectangle) {
   Open(L"<A>link</A>", 120, 40);
   SIZE plain = {};
