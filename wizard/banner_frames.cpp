@@ -1,12 +1,10 @@
 #include "wizard/banner_frames.h"
 
-#include <utility>
-
 #include "gui/bitmapscale.h"
 #include "gui/dpi.h"
 #include "gui/pngdecode.h"
 
-CBannerFrames::Offer CBannerFrames::Accept(const void* png, size_t size) {
+CBannerFrames::Offer CBannerFrames::SetBorrowed(const void* png, size_t size) {
   Clear();
   SIZE s{};
   if (!ProbePng(png, size, &s)) return Offer::Undecodable;
@@ -18,22 +16,16 @@ CBannerFrames::Offer CBannerFrames::Accept(const void* png, size_t size) {
   return Offer::Frames;
 }
 
-CBannerFrames::Offer CBannerFrames::SetBorrowed(const void* png, size_t size) {
-  return Accept(png, size);
-}
-
 CBannerFrames::Offer CBannerFrames::SetOwned(std::vector<unsigned char> png) {
-  std::vector<unsigned char> bytes(std::move(png));
-  const Offer offer = Accept(bytes.data(), bytes.size());
-  // The vector's buffer stays where it is when it moves in.
-  if (offer == Offer::Frames) m_owned.swap(bytes);
+  const Offer offer = SetBorrowed(png.data(), png.size());
+  // The swap moves the buffer itself: what SetBorrowed pointed at stays put.
+  if (offer == Offer::Frames) m_owned.swap(png);
   return offer;
 }
 
 void CBannerFrames::Clear() {
   m_frame.DeleteObject();
-  m_owned.clear();
-  m_owned.shrink_to_fit();
+  std::vector<unsigned char>().swap(m_owned);
   m_data = nullptr;
   m_size = 0;
   m_count = 0;

@@ -43,7 +43,6 @@ class CBannerFrames {
   HBITMAP Frame(unsigned index);
 
  private:
-  Offer Accept(const void* png, size_t size);
   HBITMAP Decode(unsigned index) const;
 
   const void* m_data = nullptr;
