@@ -51,24 +51,20 @@ LRESULT CSkinButton::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   // button twice in a row, ahead of the paints already pending. The state is
   // stored without that drawing, and the button painted once, with the
   // other windows, by its next WM_PAINT.
-  const bool deferred = msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_ENABLE || msg == WM_SETTEXT;
-  // A paint inside a caption set may read the caption before or after the store.
-  if (msg == WM_SETTEXT) m_captionKnown = false;
-  if (!deferred || !m_skin || !IsWindowVisible()) {
-    const LRESULT r = CButton::WindowProc(msg, wp, lp);
-    if (msg == WM_SETTEXT) m_captionKnown = false;
-    return r;
-  }
+  const bool deferred = (msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_ENABLE ||
+                         msg == WM_SETTEXT) && m_skin && IsWindowVisible();
   // Focus changes send WM_DRAWITEM, which is skipped; the others draw a
   // visible window only, and redraw held makes it invisible meanwhile.
-  const bool hold = msg == WM_ENABLE || msg == WM_SETTEXT;
+  const bool hold = deferred && (msg == WM_ENABLE || msg == WM_SETTEXT);
   if (hold) DefWindowProc(WM_SETREDRAW, FALSE, 0);
-  m_drawHeld = true;
+  m_drawHeld = deferred;
   const LRESULT r = CButton::WindowProc(msg, wp, lp);
   m_drawHeld = false;
   if (hold) DefWindowProc(WM_SETREDRAW, TRUE, 0);
+  // The new caption is read by the next paint (none inside the call draws
+  // one: a skinned visible button's drawing is held, others draw no caption).
   if (msg == WM_SETTEXT) m_captionKnown = false;
-  Invalidate(false);
+  if (deferred) Invalidate(false);
   return r;
 }
 
