@@ -38,13 +38,20 @@ BOOL CPageBanner::OnInitDialog() {
   m_bar.m_backColor = kWhite;
   m_bar.SetRange32(0, 100);
   // Pages are made while the wizard is idle: what is set now the
-  // activation finds in place (the texts again only when the language
-  // changed since), and the first frame is decoded outside the switch.
-  m_description.SetBackColor(kWhite);
-  m_caption.SetBackColor(kWhite);
-  m_caption.SetWindowText(m_owner.Text(m_captionId));
+  // activation finds in place, and the first frame is decoded outside the
+  // switch.
+  ShowCaption();
   if (CBannerFrames* banner = m_owner.Banner()) banner->Frame(0);
   return TRUE;
+}
+
+// Set again on each activation, where it changes nothing unless the
+// language changed since.
+void CPageBanner::ShowCaption() {
+  m_captionText = m_owner.Text(m_captionId);
+  m_description.SetBackColor(kWhite);
+  m_caption.SetBackColor(kWhite);
+  m_caption.SetWindowText(m_captionText);
 }
 
 // The built-in strip (700 x 540 at 96 DPI) is taken up when the first banner
@@ -52,15 +59,12 @@ BOOL CPageBanner::OnInitDialog() {
 void CPageBanner::OnBeforeCreate() { m_owner.LoadBuiltInBanners(); }
 
 void CPageBanner::OnSetActive() {
-  m_captionText = m_owner.Text(m_captionId);
+  ShowCaption();
   LoadTexts();
   std::wstring speed;
   m_owner.Languages().GetText(m_owner.CurrentLanguage(), L"#banner_speed", speed);
   m_period = ::BannerPeriod(speed);
-  m_description.SetBackColor(kWhite);
-  m_caption.SetBackColor(kWhite);
   m_description.SetWindowText(L"");
-  m_caption.SetWindowText(m_captionText);
   SetTimer(kBannerTimer, m_period);
   m_bar.m_textColor = kBlack;
   m_owner.SetButtons(WIZB_BACK);

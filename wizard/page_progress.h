@@ -41,6 +41,8 @@ class CPageBanner : public CWizardPage {
   void OnTimer(UINT_PTR id) override;
   // The page's own texts, looked up when it becomes active.
   virtual void LoadTexts() {}
+  // The caption in the current language and both texts' white background.
+  void ShowCaption();
 
   CInstallWizard& m_owner;
   const wchar_t* m_captionId;
