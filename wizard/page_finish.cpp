@@ -90,9 +90,14 @@ int LinkNumberOfTag(const std::wstring& tag) {
 
 CPageFinish::CPageFinish(CInstallWizard& wizard)
     : CWizardPage(IDD_PAGE_FINISH), m_owner(wizard), m_white(kWhite) {
-  for (int i = 0; i < kLinkCount; ++i)
-    m_icons[i].Load(static_cast<UINT>(IDB_LINK_A + i), ScreenBitmapFlags(true));
   CreateStyleFont(&m_checkFont, 4);
+}
+
+// The link icons are decoded when the page is made, after the first paint,
+// not with the wizard's objects at start-up.
+void CPageFinish::OnBeforeCreate() {
+  for (int i = 0; i < kLinkCount; ++i)
+    if (m_icons[i].IsEmpty()) m_icons[i].Load(static_cast<UINT>(IDB_LINK_A + i), ScreenBitmapFlags(true));
 }
 
 void CPageFinish::DoDataExchange() {

@@ -36,6 +36,7 @@ class CPageFinish : public CWizardPage {
   HWND IconLink(size_t i) const;
   CButton& RestartBox() { return m_restart; }
 
+  void OnBeforeCreate() override;
   void OnSetActive() override;
   void OnKillActive() override;
   bool OnWizardNext() override;
