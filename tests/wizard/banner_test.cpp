@@ -66,7 +66,9 @@ std::vector<unsigned char> FileBytes(const wchar_t* name) {
 
 TEST(BannerFrames, EachFrameIsTheStripsFrameAsTheWholeStripShowedIt) {
   // The second run must really be the scaled one.
-  if (const char* dpi = std::getenv("NI_EXPECT_DPI")) ASSERT_EQ(ScreenDpi(), std::atoi(dpi));
+  if (const char* dpi = std::getenv("NI_EXPECT_DPI")) {
+    ASSERT_EQ(ScreenDpi(), std::atoi(dpi));
+  }
   InsertResourceModule(::GetModuleHandleW(nullptr));
   const void* png = nullptr;
   size_t size = 0;

@@ -61,6 +61,13 @@ struct Builder {
   }
 };
 
+// The dialogs' common end: Esc or the close box ends the dialog.
+INT_PTR EndOnCancel(HWND dlg, WPARAM wp) {
+  if (LOWORD(wp) != IDCANCEL) return FALSE;
+  EndDialog(dlg, IDCANCEL);
+  return TRUE;
+}
+
 INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
     EndDialog(dlg, LOWORD(wp));
@@ -123,11 +130,7 @@ INT_PTR CALLBACK FrameProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         return TRUE;
       }
-      if (LOWORD(wp) == IDCANCEL) {
-        EndDialog(dlg, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnCancel(dlg, wp);
     default:
       return FALSE;
   }
@@ -152,10 +155,12 @@ struct SInstall {
   HWND dialog = nullptr;
   const wchar_t* package = nullptr;
   bool remove = false;
+  HANDLE thread = nullptr;  // the run under way, or the last one; closed by Join
 };
 
 // Loaded by this mode only (from the system folder, as the installer loads
-// it): the other modes' references must not carry it.
+// it), and freed after each run as the installer frees it: the other modes'
+// references must not carry it.
 DWORD WINAPI InstallThread(LPVOID p) {
   auto* run = static_cast<SInstall*>(p);
   wchar_t path[MAX_PATH];
@@ -170,17 +175,24 @@ DWORD WINAPI InstallThread(LPVOID p) {
     setUi(INSTALLUILEVEL_NONE, nullptr);
     rc = install(run->package, run->remove ? L"REMOVE=ALL" : L"");
   }
+  if (msi) ::FreeLibrary(msi);
   ::PostMessageW(run->dialog, kDoneMessage, rc, 0);
   return 0;
 }
 
+// Waits for the last run (bounded: the benchmark's own time-out ends a
+// stuck process anyway) and closes its handle.
+void Join(SInstall* run) {
+  if (!run->thread) return;
+  ::WaitForSingleObject(run->thread, 60000);
+  ::CloseHandle(run->thread);
+  run->thread = nullptr;
+}
+
 void StartRun(SInstall* run) {
-  HANDLE thread = ::CreateThread(nullptr, 0, InstallThread, run, 0, nullptr);
-  if (thread) {
-    ::CloseHandle(thread);
-  } else {
-    ::SetDlgItemTextW(run->dialog, kStatusId, L"failed to start");
-  }
+  Join(run);
+  run->thread = ::CreateThread(nullptr, 0, InstallThread, run, 0, nullptr);
+  if (!run->thread) ::SetDlgItemTextW(run->dialog, kStatusId, L"failed to start");
 }
 
 INT_PTR CALLBACK InstallProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
@@ -193,23 +205,21 @@ INT_PTR CALLBACK InstallProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       StartRun(run);
       return TRUE;
     case kDoneMessage: {
+      Join(run);
       wchar_t text[64];
       ::wsprintfW(text, L"%s %u", run->remove ? L"removed" : L"installed", static_cast<UINT>(wp));
       ::SetDlgItemTextW(dlg, kStatusId, text);
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wp) == kRemoveId && run && !run->remove) {
+      // Removal once the installation has ended, never beside it.
+      if (LOWORD(wp) == kRemoveId && run && !run->remove && !run->thread) {
         run->remove = true;
         ::SetDlgItemTextW(dlg, kStatusId, L"removing");
         StartRun(run);
         return TRUE;
       }
-      if (LOWORD(wp) == IDCANCEL) {
-        EndDialog(dlg, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnCancel(dlg, wp);
     default:
       return FALSE;
   }
@@ -223,8 +233,11 @@ int BareInstall(HINSTANCE instance, const wchar_t* package) {
   b.Item(t, WS_TABSTOP | BS_PUSHBUTTON, 250, 140, 50, 14, kRemoveId, kButtonClass, L"Remove");
   SInstall run;
   run.package = package;
-  return static_cast<int>(
-      ::DialogBoxIndirectParamW(instance, t, nullptr, InstallProc, reinterpret_cast<LPARAM>(&run)));
+  const INT_PTR result =
+      ::DialogBoxIndirectParamW(instance, t, nullptr, InstallProc, reinterpret_cast<LPARAM>(&run));
+  // A run still under way uses `run`: it ends before `run` does.
+  Join(&run);
+  return static_cast<int>(result);
 }
 
 }  // namespace

@@ -151,21 +151,21 @@ def main():
         package = os.path.join(build, "tests", "packages", "valid.msi")
         floor = {}
 
+        def reach(state):
+            # The dialog's status text becomes "<state> <installer's code>".
+            t1 = time.monotonic()
+            while not (a := s.ask("text W 100")).startswith(f"text {state} "):
+                if time.monotonic() - t1 > 120:
+                    raise Failure(f"bare install: not {state} ({a})")
+                time.sleep(0.05)
+            if a != f"text {state} 0":
+                raise Failure(f"bare install: {a}")
+
         def install_and_remove():
-            for want, then in (("installed", "click W 101"), ("removed", None)):
-                t1 = time.monotonic()
-                a = s.ask("text W 100")
-                while not a.startswith(f"text {want} "):
-                    if time.monotonic() - t1 > 120:
-                        raise Failure(f"bare install: not {want} ({a})")
-                    time.sleep(0.05)
-                    a = s.ask("text W 100")
-                if a != f"text {want} 0":
-                    raise Failure(f"bare install: {a}")
-                if want == "installed":
-                    floor["peak"] = s.ask("memory")
-                if then:
-                    s.ask(then)
+            reach("installed")
+            floor["peak"] = s.ask("memory")
+            s.ask("click W 101")
+            reach("removed")
 
         timed_start(s, bare, "Bare install", None, args=("install", "Z:" + package.replace("/", "\\")),
                     after=install_and_remove)
