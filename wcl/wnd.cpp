@@ -114,6 +114,18 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, U
 
 LRESULT CWnd::Default() { return ::DefSubclassProc(m_hWnd, m_cur.msg, m_cur.wp, m_cur.lp); }
 
+void CWnd::OnNcPaint(HRGN) {
+  // A window whose client area is the whole window has nothing outside it
+  // to draw, yet the default handling makes and releases a window DC for
+  // it: ~0.6 ms a window under Wine, paid by every control a page switch
+  // shows (BeginPaint sends it for a newly shown window).
+  RECT w{}, c{};
+  ::GetWindowRect(m_hWnd, &w);
+  ::GetClientRect(m_hWnd, &c);
+  if (w.right - w.left == c.right && w.bottom - w.top == c.bottom) return;
+  Default();
+}
+
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   return ::DefSubclassProc(m_hWnd, msg, wp, lp);
 }

@@ -95,7 +95,8 @@ class CWnd {
   virtual void OnDrawItem(int id, DRAWITEMSTRUCT* dis) { Default(); }
   virtual BOOL OnEraseBkgnd(HDC dc) { return (BOOL)Default(); }
   virtual void OnPaint() { Default(); }
-  virtual void OnNcPaint(HRGN rgn) { Default(); }
+  // Drawn by the class only where the window has a frame or scroll bars.
+  virtual void OnNcPaint(HRGN rgn);
   virtual LRESULT OnNcCalcSize(BOOL calcValid, NCCALCSIZE_PARAMS* p) { return Default(); }
   virtual void OnSize(UINT type, int cx, int cy) { Default(); }
   virtual void OnSizing(UINT edge, RECT* rect) { Default(); }

@@ -361,6 +361,39 @@ TEST(WclWnd, CreateAndUnbind) {
   EXPECT_EQ(again.GetWindowText(), L"still works");
 }
 
+// The non-client area is drawn by the class where a window has one; a window
+// that is all client area skips that drawing (it has nothing to draw there).
+TEST(WclWnd, NonClientAreaIsDrawnWhereThereIsOne) {
+  CLayerDlg dlg;
+  ASSERT_TRUE(dlg.Create(200, nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  const COLORREF kMark = RGB(255, 0, 255);
+  struct Row {
+    const char* name;
+    DWORD style;
+    bool framed;
+  } rows[] = {{"border", WS_BORDER, true}, {"scroll bar", WS_VSCROLL, true}, {"none", 0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CCreatedStatic s;
+    ASSERT_TRUE(s.Create(L"", WS_CHILD | WS_VISIBLE | row.style, RECT{0, 0, 60, 40}, dlg.m_hWnd, 3004));
+    PaintNow(s.m_hWnd);
+    RECT w = s.GetWindowRect(), c = s.GetClientRect();
+    EXPECT_EQ(w.right - w.left != c.right || w.bottom - w.top != c.bottom, row.framed);
+    // Marked over, then drawn again: a frame covers the marks on its edge.
+    HDC dc = ::GetWindowDC(s.m_hWnd);
+    const RECT all{0, 0, w.right - w.left, w.bottom - w.top};
+    HBRUSH mark = ::CreateSolidBrush(kMark);
+    ::FillRect(dc, &all, mark);
+    ::DeleteObject(mark);
+    ::RedrawWindow(s.m_hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    const POINT edge = row.style == WS_VSCROLL ? POINT{all.right - 3, all.bottom / 2} : POINT{0, 0};
+    EXPECT_EQ(::GetPixel(dc, edge.x, edge.y) != kMark, row.framed);
+    ::ReleaseDC(s.m_hWnd, dc);
+    EXPECT_GE(s.draws, 1);
+  }
+}
+
 class CTipOwner : public CStatic {
  public:
   INT_PTR OnToolHitTest(POINT pt, SToolHit* hit) override {
