@@ -345,6 +345,7 @@ void CInstallWizard::OnReady(LPARAM) {
   m_runAgain = false;
   m_ready = true;
   if (m_buttons[kCancel].m_hWnd) {
+    m_pageStart.CompleteLanguages();
     m_buttons[kCancel].EnableWindow(true);
     if (!m_pageStart.IsCommitPending()) m_buttons[kNext].EnableWindow(true);
     m_pageStart.Languages().EnableWindow(true);
@@ -407,7 +408,7 @@ void CInstallWizard::OnLocale(LPARAM p) {
     m_reportedLcid = static_cast<uint32_t>(info->lcid);
     m_is64Bit = info->is64BitWindows == 1;
   }
-  m_pageStart.FillLanguages();
+  m_pageStart.ChooseLanguage();
 }
 
 void CInstallWizard::OnNoDiskSpace(LPARAM) { ErrorPath(Text(L"@error_nospace")); }

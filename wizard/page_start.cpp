@@ -59,60 +59,69 @@ void CPageStart::UpdateTexts(const std::wstring& language) {
   m_owner.SetLogoToolTip(m_owner.TextIn(language, L"@installer_logo_tooltip"));
 }
 
-void CPageStart::FillLanguages() {
+void CPageStart::Fill(bool whole) {
   if (!m_hWnd) return;
-  // The list is filled once: the table does not change, and each item added
-  // costs a fifth of a millisecond under Wine (the engine's locale report
-  // fills it again soon after the page is first shown).
   const LanguageTable& table = m_owner.Languages();
-  const bool filled = !m_names.empty() && m_names.size() == table.LanguageCount() &&
-                      m_list.GetCount() == static_cast<int>(m_names.size());
-  if (!filled) {
-    m_list.ResetContent();
-    m_names.clear();
-    m_lcids.clear();
-  }
+  std::vector<std::wstring> names(table.LanguageCount());
+  std::vector<uint32_t> lcids(names.size());
+  for (size_t i = 0; i < names.size(); ++i)
+    table.GetLanguageAt(static_cast<ptrdiff_t>(i), names[i], lcids[i]);
+  if (names.empty()) return;
+
   std::wstring defaultName;
   uint32_t defaultLcid = 0;
   table.GetDefaultLanguage(defaultName, defaultLcid);
   const uint32_t saved = m_owner.SavedLcid();
   const uint32_t reported = m_owner.ReportedLcid();
   bool foundSaved = false, foundReported = false;
-  int selection = 0;
-  for (uint32_t i = 0; i < table.LanguageCount(); ++i) {
-    std::wstring name;
-    uint32_t lcid = 0;
-    table.GetLanguageAt(static_cast<ptrdiff_t>(i), name, lcid);
-    if (!filled) {
-      m_list.AddString(name.c_str());
-      m_names.push_back(name);
-      m_lcids.push_back(lcid);
-    }
-    const int index = static_cast<int>(i);
+  size_t selection = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
     // An LCID of 0 is "not known" and matches nothing.
-    if (saved != 0 && lcid == saved) {
-      selection = index;
+    if (saved != 0 && lcids[i] == saved) {
+      selection = i;
       foundSaved = true;
-    } else if (reported != 0 && lcid == reported && !foundSaved) {
-      selection = index;
+    } else if (reported != 0 && lcids[i] == reported && !foundSaved) {
+      selection = i;
       foundReported = true;
-    } else if (name == defaultName && !foundSaved && !foundReported) {
-      selection = index;
+    } else if (names[i] == defaultName && !foundSaved && !foundReported) {
+      selection = i;
     }
   }
-  if (m_names.empty()) return;
   // A locale without its own entry reads the closest language (de-AT:
   // Deutsch, es-MX: Espanol latinoamericano, zh-HK: traditional Chinese)
   // before the default one.
   if (!foundSaved && !foundReported && reported != 0) {
     const ptrdiff_t closest = table.ClosestLanguage(reported);
     if (closest >= 0) {
-      selection = static_cast<int>(closest);
+      selection = static_cast<size_t>(closest);
       foundReported = true;
     }
   }
-  m_list.SetCurSel(selection);
+
+  // Each item added costs a fifth of a millisecond under Wine: the whole
+  // list is filled once (the table does not change).
+  if (!whole) {
+    if (m_names.size() != 1 || m_names[0] != names[selection] || m_list.GetCount() != 1) {
+      m_list.ResetContent();
+      m_names.assign(1, names[selection]);
+      m_lcids.assign(1, lcids[selection]);
+      m_list.AddString(m_names[0].c_str());
+    }
+    m_list.SetCurSel(0);
+  } else {
+    if (m_names != names || m_list.GetCount() != static_cast<int>(names.size())) {
+      m_list.ResetContent();
+      for (const std::wstring& name : names) m_list.AddString(name.c_str());
+      m_names = std::move(names);
+      m_lcids = std::move(lcids);
+    }
+    m_list.SetCurSel(static_cast<int>(selection));
+  }
   if (foundSaved || foundReported) OnLanguageSelected();
+}
+
+bool CPageStart::HoldsEveryLanguage() const {
+  return !m_names.empty() && m_names.size() == m_owner.Languages().LanguageCount();
 }
 
 void CPageStart::OnLanguageSelected() {
@@ -162,7 +171,9 @@ void CPageStart::OnSetActive() {
   m_label.SetBackColor(kWhite);
   m_label.SetLinkColor(kLabelLink);
   m_label.SetHoverLinkColor(kLabelLink);
-  FillLanguages();
+  // Shown first with the chosen name alone, the list is completed when the
+  // engine is ready, well after the window's first paint.
+  ChooseLanguage();
   UpdateTexts(m_owner.CurrentLanguage());
   if (!m_enlarged) {
     m_owner.SetButtons(WIZB_NEXT_DISABLED);

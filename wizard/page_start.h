@@ -23,7 +23,13 @@ class CPageStart : public CWizardPage {
   explicit CPageStart(CInstallWizard& wizard);
 
   void UpdateTexts(const std::wstring& language);
-  void FillLanguages();
+  // The language chosen (again) from the saved, the reported and the default
+  // one; the list keeps what it holds: until CompleteLanguages, only the
+  // chosen name (the whole list costs ~6.5 ms under Wine, and the list stays
+  // disabled until the engine is ready).
+  void ChooseLanguage() { Fill(HoldsEveryLanguage()); }
+  // Every language in the list, before it can be used.
+  void CompleteLanguages() { if (!HoldsEveryLanguage()) Fill(true); }
   // 6 when nothing was found, otherwise the conflicts box's result.
   INT_PTR CheckConflicts();
   void OnLanguageSelected();
@@ -47,6 +53,10 @@ class CPageStart : public CWizardPage {
 
  private:
   void CommitSelection();
+  // Chooses the language; the list then holds every language or, with whole
+  // false, the chosen one alone.
+  void Fill(bool whole);
+  bool HoldsEveryLanguage() const;
   // Where the mascot's picture starts: clear of the texts and the list.
   int MascotLeft(const RECT& client);
 

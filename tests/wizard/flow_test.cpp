@@ -337,6 +337,8 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     CComboBox& list = W().StartPage().Languages();
     EXPECT_EQ(list.GetLBText(list.GetCurSel()), L"English");
     EXPECT_TRUE(list.IsWindowEnabled());
+    // Shown first with the chosen name alone, whole once usable.
+    EXPECT_EQ(list.GetCount(), static_cast<int>(s_table->LanguageCount()));
     EXPECT_EQ(m_engine.languages, std::vector<int32_t>{1033});
     EXPECT_EQ(W().CurrentLcid(), 1033u);
     EXPECT_EQ(WindowText(W().m_hWnd), T(L"@installer_caption"));
@@ -639,6 +641,12 @@ TEST_F(WizardFlow, CloseBoxGreyedUntilReadyThenConfirmedCloseEndsTheWindow) {
   int ticks = 0;
   m_driver.Then("window up, not ready", [&] { return Active(CInstallWizard::kStart) && W().Engine() != nullptr; }, [&] {
     EXPECT_FALSE(W().IsReady());
+    // Until the engine is ready the list is disabled and holds the chosen
+    // name alone.
+    CComboBox& list = W().StartPage().Languages();
+    EXPECT_FALSE(list.IsWindowEnabled());
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetLBText(0), L"English");
     HMENU menu = ::GetSystemMenu(W().m_hWnd, FALSE);
     EXPECT_TRUE(::GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
     W().SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -650,6 +658,10 @@ TEST_F(WizardFlow, CloseBoxGreyedUntilReadyThenConfirmedCloseEndsTheWindow) {
     beforeReady.Release();
   });
   m_driver.Then("ready", [&] { return W().IsReady(); }, [&] {
+    CComboBox& list = W().StartPage().Languages();
+    EXPECT_TRUE(list.IsWindowEnabled());
+    EXPECT_EQ(list.GetCount(), static_cast<int>(s_table->LanguageCount()));
+    EXPECT_EQ(list.GetLBText(list.GetCurSel()), L"English");
     HMENU menu = ::GetSystemMenu(W().m_hWnd, FALSE);
     EXPECT_FALSE(::GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
     W().PostMessage(WM_CLOSE);
