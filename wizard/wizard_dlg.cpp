@@ -1,5 +1,8 @@
 #include "wizard/wizard_dlg.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "gui/dpi.h"
 #include "gui/skindraw.h"
 #include "sys/text.h"
@@ -279,13 +282,83 @@ void CWizardDlg::SwitchTo(int index) {
   }
 }
 
+namespace {
+
+// Controls whose WM_PRINTCLIENT draws what their WM_PAINT draws, all client
+// area (a frame would be left to WM_NCPAINT).
+bool PrintsAsItPaints(HWND hwnd) {
+  static const wchar_t* const kClasses[] = {L"Static", L"Button", L"ComboBox", L"msctls_progress32"};
+  RECT w{}, c{};
+  ::GetWindowRect(hwnd, &w);
+  ::GetClientRect(hwnd, &c);
+  if (w.right - w.left != c.right || w.bottom - w.top != c.bottom) return false;
+  wchar_t cls[32] = {};
+  ::GetClassNameW(hwnd, cls, 32);
+  for (const wchar_t* name : kClasses)
+    if (::lstrcmpiW(cls, name) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+// Under Wine each window's own paint costs ~0.5-1 ms besides its drawing
+// (the paint DC, its erase, the class's dispatch): the settings page, the
+// page and eight controls, took ~17 ms to paint window by window after a
+// switch and ~11 ms drawn here in one go (measured in the process). The page
+// appears whole in one copy, too.
+bool CWizardDlg::PaintPageAtOnce(HWND page) {
+  RECT client{};
+  ::GetClientRect(page, &client);
+  CClientDC screen(page);
+  if (!screen || ::IsRectEmpty(&client)) return false;
+  // Each control draws into a scratch bitmap of its own origin: the
+  // controls of Wine's classes clip their drawing to their client rectangle
+  // taken as device coordinates, whatever the DC's origin. Their background
+  // is the page's, copied in first.
+  CMemDC scratch(screen);
+  CBitmap scratchBits(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+  if (!scratch || !scratchBits) return false;
+  CSelectObject keep(scratch, scratchBits);
+  std::vector<HWND> drawn;
+  {
+    CBufferDC dc(screen);
+    ::SendMessageW(page, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(dc)), 0);
+    // Bottom of the z-order first, as they overlap on screen.
+    for (HWND child = ::GetWindow(::GetWindow(page, GW_CHILD), GW_HWNDLAST); child;
+         child = ::GetWindow(child, GW_HWNDPREV)) {
+      if (!::IsWindowVisible(child) || !PrintsAsItPaints(child)) continue;
+      RECT r{};
+      ::GetWindowRect(child, &r);
+      ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+      const int w = r.right - r.left, h = r.bottom - r.top;
+      const int saved = ::SaveDC(scratch);
+      ::BitBlt(scratch, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
+      ::IntersectClipRect(scratch, 0, 0, w, h);
+      ::SendMessageW(child, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(scratch)), 0);
+      ::SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(static_cast<HDC>(scratch)), PRF_CLIENT);
+      ::RestoreDC(scratch, saved);
+      ::BitBlt(dc, r.left, r.top, w, h, scratch, 0, 0, SRCCOPY);
+      drawn.push_back(child);
+    }
+  }
+  ::RedrawWindow(page, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE | RDW_NOFRAME | RDW_NOCHILDREN);
+  for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (std::find(drawn.begin(), drawn.end(), child) != drawn.end())
+      ::RedrawWindow(child, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE | RDW_NOFRAME);
+    else if (::IsWindowVisible(child))  // drawn over by the page's background: all of it again
+      ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  }
+  return true;
+}
+
 void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged) {
   // A new caption: the title bar was not drawn while held.
   if (captionChanged) SendMessage(WM_NCPAINT, 1, 0);
   // The pages cover the frame below the header and share one size, so the
   // active page and the buttons above it are all that a switch changes. A
   // page does not clip its children: invalidating it includes them.
-  if (page && page->m_hWnd) ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
+  if (page && page->m_hWnd && !PaintPageAtOnce(page->m_hWnd))
+    ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
   for (CSkinButton& b : m_buttons)
     if (b.m_hWnd) ::InvalidateRect(b.m_hWnd, nullptr, TRUE);
 }

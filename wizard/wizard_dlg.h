@@ -108,6 +108,11 @@ class CWizardDlg : public CDialog {
   void SwitchTo(int index);
   // After a switch with the frame's drawing held: invalidates what it changed.
   void RedrawAfterSwitch(CWizardPage* page, bool captionChanged);
+  // Draws the page and those of its controls that print as they paint into
+  // one buffer, copies it to the screen and validates what it drew; the
+  // others are invalidated to paint themselves. False when no DC or buffer
+  // could be had (nothing was drawn).
+  bool PaintPageAtOnce(HWND page);
 
   HCURSOR m_handCursor;  // shared system cursor, not destroyed
   HBITMAP m_buttonBitmap = nullptr;  // borrowed: owned by the derived window's images

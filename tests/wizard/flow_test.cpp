@@ -123,6 +123,41 @@ class CProxyRetry : public IProxyQuestion {
   std::wstring host;
 };
 
+// The client area's pixels as the window's surface holds them now (no message
+// dispatched).
+std::vector<uint32_t> SurfaceOf(HWND hwnd) {
+  RECT r{};
+  ::GetClientRect(hwnd, &r);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint32_t> bits(static_cast<size_t>(r.right) * static_cast<size_t>(r.bottom));
+  CClientDC screen(hwnd);
+  CMemDC mem(screen);
+  CBitmap bmp(::CreateCompatibleBitmap(screen, r.right, r.bottom));
+  {
+    CSelectObject select(mem, bmp);
+    ::BitBlt(mem, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+  }
+  ::GetDIBits(mem, bmp, 0, static_cast<UINT>(r.bottom), bits.data(), &info, DIB_RGB_COLORS);
+  return bits;
+}
+
+// A switched-to page is drawn in one go (its background and the controls
+// that print as they paint): what it shows is what a full repaint of it and
+// its controls shows.
+void ExpectAsRepainted(HWND page) {
+  const std::vector<uint32_t> shown = SurfaceOf(page);
+  ASSERT_FALSE(shown.empty());
+  ::RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const std::vector<uint32_t> repainted = SurfaceOf(page);
+  ASSERT_EQ(shown.size(), repainted.size());
+  // Colours only: the screen has no alpha channel, and the window's surface
+  // keeps whatever alpha each drawing left.
+  size_t differ = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differ += ((shown[i] ^ repainted[i]) & 0xFFFFFFu) != 0;
+  EXPECT_EQ(differ, 0u);
+}
+
 class WizardFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -422,6 +457,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_FALSE(::IsWindowVisible(settings));
     EXPECT_EQ(Markup(::GetDlgItem(settings, 1013)), T(L"@page_settings_caption_a"));
     EXPECT_EQ(WindowText(::GetDlgItem(settings, 1021)), T(L"@page_settings_participation_check"));
+    ExpectAsRepainted(W().EulaPage().m_hWnd);
     SaveShot(W().m_hWnd, L"3-licence");
     Click(Button(CWizardDlg::kNext));
   });
@@ -436,6 +472,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(WindowText(::GetDlgItem(page, 1021)), T(L"@page_settings_participation_check"));
     EXPECT_NE(Markup(::GetDlgItem(page, 1017)).find(L"C:\\Program Files\\Korvan\\Tessaro"),
               std::wstring::npos);
+    ExpectAsRepainted(page);
     SaveShot(W().m_hWnd, L"4-settings");
     Click(::GetDlgItem(page, 1021));
     Click(::GetDlgItem(page, 1022));
@@ -463,6 +500,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(W().FinishPage().RestartBox().GetWindowText(), T(L"@page_finish_need_restart"));
     EXPECT_EQ(W().FinishPage().ShownIcons(), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(W().IsCloseConfirmed());
+    ExpectAsRepainted(W().FinishPage().m_hWnd);
     SaveShot(W().m_hWnd, L"6-finish");
     // The knowledge base link of the links text, then the first icon.
     HWND links = ::GetDlgItem(W().FinishPage().m_hWnd, 1002);
