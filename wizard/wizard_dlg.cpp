@@ -1,6 +1,7 @@
 #include "wizard/wizard_dlg.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "gui/dpi.h"
@@ -304,46 +305,51 @@ bool PrintsAsItPaints(HWND hwnd) {
 // Under Wine each window's own paint costs ~0.5-1 ms besides its drawing
 // (the paint DC, its erase, the class's dispatch): the settings page, the
 // page and eight controls, took ~17 ms to paint window by window after a
-// switch and ~11 ms drawn here in one go (measured in the process). The page
-// appears whole in one copy, too.
+// switch and ~11 ms drawn here in one go (measured in the process).
 bool CWizardDlg::PaintPageAtOnce(HWND page) {
-  RECT client{};
-  ::GetClientRect(page, &client);
   CClientDC screen(page);
-  if (!screen || ::IsRectEmpty(&client)) return false;
+  if (!screen) return false;
+  // Bottom of the z-order first, as they overlap on screen.
+  std::vector<std::pair<HWND, RECT>> printed;
+  SIZE largest{1, 1};
+  for (HWND child = ::GetWindow(::GetWindow(page, GW_CHILD), GW_HWNDLAST); child;
+       child = ::GetWindow(child, GW_HWNDPREV)) {
+    if (!::IsWindowVisible(child) || !PrintsAsItPaints(child)) continue;
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+    largest.cx = std::max(largest.cx, r.right - r.left);
+    largest.cy = std::max(largest.cy, r.bottom - r.top);
+    printed.emplace_back(child, r);
+  }
   // Each control draws into a scratch bitmap of its own origin: the
   // controls of Wine's classes clip their drawing to their client rectangle
   // taken as device coordinates, whatever the DC's origin. Their background
-  // is the page's, copied in first.
+  // is the page's, copied in first. The scratch is the largest control's
+  // size: a page-sized buffer (~1.1 MiB) held while the installation starts
+  // raised the run's peak working set by as much.
   CMemDC scratch(screen);
-  CBitmap scratchBits(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+  CBitmap scratchBits(::CreateCompatibleBitmap(screen, largest.cx, largest.cy));
   if (!scratch || !scratchBits) return false;
   CSelectObject keep(scratch, scratchBits);
-  std::vector<HWND> drawn;
-  {
-    CBufferDC dc(screen);
-    ::SendMessageW(page, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(dc)), 0);
-    // Bottom of the z-order first, as they overlap on screen.
-    for (HWND child = ::GetWindow(::GetWindow(page, GW_CHILD), GW_HWNDLAST); child;
-         child = ::GetWindow(child, GW_HWNDPREV)) {
-      if (!::IsWindowVisible(child) || !PrintsAsItPaints(child)) continue;
-      RECT r{};
-      ::GetWindowRect(child, &r);
-      ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
-      const int w = r.right - r.left, h = r.bottom - r.top;
-      const int saved = ::SaveDC(scratch);
-      ::BitBlt(scratch, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
-      ::IntersectClipRect(scratch, 0, 0, w, h);
-      ::SendMessageW(child, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(scratch)), 0);
-      ::SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(static_cast<HDC>(scratch)), PRF_CLIENT);
-      ::RestoreDC(scratch, saved);
-      ::BitBlt(dc, r.left, r.top, w, h, scratch, 0, 0, SRCCOPY);
-      drawn.push_back(child);
-    }
+  // Straight onto the window: the page's background and then each control,
+  // as their own paints would draw them, in one pass.
+  ::SendMessageW(page, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(screen)), 0);
+  for (const auto& [child, r] : printed) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int saved = ::SaveDC(scratch);
+    ::BitBlt(scratch, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    ::IntersectClipRect(scratch, 0, 0, w, h);
+    ::SendMessageW(child, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<HDC>(scratch)), 0);
+    ::SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(static_cast<HDC>(scratch)), PRF_CLIENT);
+    ::RestoreDC(scratch, saved);
+    ::BitBlt(screen, r.left, r.top, w, h, scratch, 0, 0, SRCCOPY);
   }
   ::RedrawWindow(page, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE | RDW_NOFRAME | RDW_NOCHILDREN);
   for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    if (std::find(drawn.begin(), drawn.end(), child) != drawn.end())
+    const bool drawn = std::any_of(printed.begin(), printed.end(),
+                                   [child](const std::pair<HWND, RECT>& p) { return p.first == child; });
+    if (drawn)
       ::RedrawWindow(child, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE | RDW_NOFRAME);
     else if (::IsWindowVisible(child))  // drawn over by the page's background: all of it again
       ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);

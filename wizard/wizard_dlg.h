@@ -108,10 +108,10 @@ class CWizardDlg : public CDialog {
   void SwitchTo(int index);
   // After a switch with the frame's drawing held: invalidates what it changed.
   void RedrawAfterSwitch(CWizardPage* page, bool captionChanged);
-  // Draws the page and those of its controls that print as they paint into
-  // one buffer, copies it to the screen and validates what it drew; the
-  // others are invalidated to paint themselves. False when no DC or buffer
-  // could be had (nothing was drawn).
+  // Draws the page and those of its controls that print as they paint in
+  // one pass and validates what it drew; the others are invalidated to
+  // paint themselves. False when no DC or scratch bitmap could be had
+  // (nothing was drawn).
   bool PaintPageAtOnce(HWND page);
 
   HCURSOR m_handCursor;  // shared system cursor, not destroyed
