@@ -363,8 +363,9 @@ void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged) {
   // The pages cover the frame below the header and share one size, so the
   // active page and the buttons above it are all that a switch changes. A
   // page does not clip its children: invalidating it includes them.
-  if (page && page->m_hWnd && !PaintPageAtOnce(page->m_hWnd))
-    ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
+  const bool drawn = page && page->m_hWnd && page->PaintsAtOnceAfterSwitch() &&
+                     PaintPageAtOnce(page->m_hWnd);
+  if (page && page->m_hWnd && !drawn) ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
   for (CSkinButton& b : m_buttons)
     if (b.m_hWnd) ::InvalidateRect(b.m_hWnd, nullptr, TRUE);
 }

@@ -29,6 +29,9 @@ class CWizardPage : public CDialog {
   virtual bool OnWizardNext() { return true; }
   // Finish pressed; the frame ends whatever this answers.
   virtual bool OnWizardFinish() { return true; }
+  // Whether the frame draws the page in one pass right after switching to
+  // it (CWizardDlg::PaintPageAtOnce) rather than letting each window paint.
+  virtual bool PaintsAtOnceAfterSwitch() const { return true; }
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
