@@ -114,15 +114,19 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, U
 
 LRESULT CWnd::Default() { return ::DefSubclassProc(m_hWnd, m_cur.msg, m_cur.wp, m_cur.lp); }
 
+bool IsAllClientArea(HWND hwnd) {
+  RECT w{}, c{};
+  ::GetWindowRect(hwnd, &w);
+  ::GetClientRect(hwnd, &c);
+  return w.right - w.left == c.right && w.bottom - w.top == c.bottom;
+}
+
 void CWnd::OnNcPaint(HRGN) {
   // A window whose client area is the whole window has nothing outside it
   // to draw, yet the default handling makes and releases a window DC for
   // it: ~0.6 ms a window under Wine, paid by every control a page switch
   // shows (BeginPaint sends it for a newly shown window).
-  RECT w{}, c{};
-  ::GetWindowRect(m_hWnd, &w);
-  ::GetClientRect(m_hWnd, &c);
-  if (w.right - w.left == c.right && w.bottom - w.top == c.bottom) return;
+  if (IsAllClientArea(m_hWnd)) return;
   Default();
 }
 

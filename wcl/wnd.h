@@ -35,6 +35,10 @@ struct SToolHit {
   bool callback = false;  // text supplied on demand (TTN_NEEDTEXT to hwnd)
 };
 
+// Whether the window's client area is the whole window (no frame, caption,
+// menu or scroll bars to draw outside it).
+bool IsAllClientArea(HWND hwnd);
+
 class CWnd {
  public:
   CWnd() = default;

@@ -289,10 +289,7 @@ namespace {
 // area (a frame would be left to WM_NCPAINT).
 bool PrintsAsItPaints(HWND hwnd) {
   static const wchar_t* const kClasses[] = {L"Static", L"Button", L"ComboBox", L"msctls_progress32"};
-  RECT w{}, c{};
-  ::GetWindowRect(hwnd, &w);
-  ::GetClientRect(hwnd, &c);
-  if (w.right - w.left != c.right || w.bottom - w.top != c.bottom) return false;
+  if (!IsAllClientArea(hwnd)) return false;
   wchar_t cls[32] = {};
   ::GetClassNameW(hwnd, cls, 32);
   for (const wchar_t* name : kClasses)
