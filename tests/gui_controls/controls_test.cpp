@@ -230,18 +230,6 @@ TEST_F(SkinButtonTest, FocusDrawsTheFocusRectangle) {
   EXPECT_EQ(changedElsewhere, 0);
 }
 
-// What the window's surface holds at this moment (no message dispatched).
-Pixels OnScreen(HWND hwnd) {
-  RECT r{};
-  ::GetClientRect(hwnd, &r);
-  HDC screen = ::GetDC(hwnd);
-  Pixels p = Render(r.right, r.bottom, RGB(1, 2, 3), [&](HDC dc) {
-    ::BitBlt(dc, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
-  });
-  ::ReleaseDC(hwnd, screen);
-  return p;
-}
-
 // The button class draws a visible owner-drawn button inside these
 // messages; the skinned button leaves its window as it was and is painted
 // once, in the new state, by its next WM_PAINT.

@@ -63,6 +63,18 @@ inline Pixels Render(int w, int h, COLORREF background, const std::function<void
   return out;
 }
 
+// What a window's surface holds at this moment (no message dispatched).
+inline Pixels OnScreen(HWND hwnd) {
+  RECT r{};
+  ::GetClientRect(hwnd, &r);
+  HDC screen = ::GetDC(hwnd);
+  Pixels p = Render(r.right, r.bottom, RGB(1, 2, 3), [&](HDC dc) {
+    ::BitBlt(dc, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+  });
+  ::ReleaseDC(hwnd, screen);
+  return p;
+}
+
 // What a window paints of its client area (WM_PRINTCLIENT into memory).
 inline Pixels Capture(HWND hwnd) {
   RECT r{};

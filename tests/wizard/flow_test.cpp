@@ -31,6 +31,7 @@
 #include "lang/language_table.h"
 #include "sys/handle.h"
 #include "sys/regkey.h"
+#include "tests/gui_controls/pixels.h"
 #include "tests/wizard/driver.h"
 #include "wcl/app.h"
 #include "wcl/gdi.h"
@@ -123,38 +124,17 @@ class CProxyRetry : public IProxyQuestion {
   std::wstring host;
 };
 
-// The client area's pixels as the window's surface holds them now (no message
-// dispatched).
-std::vector<uint32_t> SurfaceOf(HWND hwnd) {
-  RECT r{};
-  ::GetClientRect(hwnd, &r);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  std::vector<uint32_t> bits(static_cast<size_t>(r.right) * static_cast<size_t>(r.bottom));
-  CClientDC screen(hwnd);
-  CMemDC mem(screen);
-  CBitmap bmp(::CreateCompatibleBitmap(screen, r.right, r.bottom));
-  {
-    CSelectObject select(mem, bmp);
-    ::BitBlt(mem, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
-  }
-  ::GetDIBits(mem, bmp, 0, static_cast<UINT>(r.bottom), bits.data(), &info, DIB_RGB_COLORS);
-  return bits;
-}
-
 // A switched-to page is drawn in one go (its background and the controls
 // that print as they paint): what it shows is what a full repaint of it and
 // its controls shows.
 void ExpectAsRepainted(HWND page) {
-  const std::vector<uint32_t> shown = SurfaceOf(page);
-  ASSERT_FALSE(shown.empty());
+  const Pixels shown = OnScreen(page);
+  ASSERT_FALSE(shown.bgra.empty());
   ::RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  const std::vector<uint32_t> repainted = SurfaceOf(page);
-  ASSERT_EQ(shown.size(), repainted.size());
-  // Colours only: the screen has no alpha channel, and the window's surface
-  // keeps whatever alpha each drawing left.
+  const Pixels repainted = OnScreen(page);
+  ASSERT_EQ(shown.bgra.size(), repainted.bgra.size());
   size_t differ = 0;
-  for (size_t i = 0; i < shown.size(); ++i) differ += ((shown[i] ^ repainted[i]) & 0xFFFFFFu) != 0;
+  for (size_t i = 0; i < shown.bgra.size(); ++i) differ += shown.bgra[i] != repainted.bgra[i];
   EXPECT_EQ(differ, 0u);
 }
 
