@@ -46,20 +46,24 @@ struct PaintScan {
   int pending = 0;
 };
 
-BOOL CALLBACK ScanPaint(HWND hwnd, LPARAM lp) {
-  auto* s = reinterpret_cast<PaintScan*>(lp);
-  // IsWindowVisible looks at the ancestors too: children of a hidden page
-  // keep whatever region they were given and are never painted.
-  if (!::IsWindowVisible(hwnd)) return TRUE;
+// Only the shown part of the tree is walked: under Wine every question about
+// another process's window is a request to the wineserver (IsWindowVisible
+// one for each ancestor), and the hidden pages hold most of the installer's
+// windows. Walking all of them took 7-11 ms a scan, longer than the paints
+// it waited for, and every request of the scan competes with the program
+// measured. A window is shown when it and all its ancestors have WS_VISIBLE:
+// descending only into shown windows finds exactly those.
+void ScanShown(HWND hwnd, PaintScan* s) {
+  if ((::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) == 0) return;
   ++s->visible;
   if (::GetUpdateRect(hwnd, nullptr, FALSE)) ++s->pending;
-  return TRUE;
+  for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    ScanShown(child, s);
 }
 
 PaintScan Scan(HWND top) {
   PaintScan s;
-  ScanPaint(top, reinterpret_cast<LPARAM>(&s));
-  ::EnumChildWindows(top, ScanPaint, reinterpret_cast<LPARAM>(&s));
+  ScanShown(top, &s);
   return s;
 }
 
