@@ -81,9 +81,8 @@ void CPageSettings::OnSetActive() {
   m_checkParticipate.SetCheck(m_participate ? BST_CHECKED : BST_UNCHECKED);
   m_checkDetect.SetCheck(m_detect ? BST_CHECKED : BST_UNCHECKED);
 
-  // An answer given before the engine asked for it would be dropped and
-  // leave the engine waiting for good: Next waits for the request.
-  m_owner.SetButtons(WIZB_BACK | (m_owner.HasSettingsRecord() ? WIZB_NEXT : WIZB_NEXT_DISABLED));
+  m_nextPressed = false;
+  m_owner.SetButtons(WIZB_BACK | WIZB_NEXT);
   m_owner.Button(CWizardDlg::kNext).SetFocus();
 }
 
@@ -118,8 +117,9 @@ void CPageSettings::ShowTexts() {
 }
 
 void CPageSettings::OnSettingsRecord() {
-  m_owner.SetButtons(WIZB_NEXT | WIZB_BACK);
-  m_owner.Button(CWizardDlg::kNext).SetFocus();
+  if (!m_nextPressed) return;
+  m_nextPressed = false;
+  m_owner.GoNext();
 }
 
 void CPageSettings::BrowseFolder() {
@@ -159,6 +159,17 @@ BOOL CPageSettings::OnCommand(WPARAM wp, LPARAM lp) {
 }
 
 bool CPageSettings::OnWizardNext() {
+  // The engine asks for the settings right after the licence is accepted,
+  // the page shown by then. An answer given before the request would be
+  // dropped and leave the engine waiting for good: a press that early is
+  // kept and taken when the request comes. Next stays enabled meanwhile:
+  // disabling it and enabling it again a few milliseconds later, with the
+  // focus moved off and back, drew the buttons twice after each switch to
+  // the page (~5 ms under Wine).
+  if (!m_owner.HasSettingsRecord()) {
+    m_nextPressed = true;
+    return false;
+  }
   m_participate = m_checkParticipate.GetCheck() == BST_CHECKED;
   m_detect = m_checkDetect.GetCheck() == BST_CHECKED;
   m_owner.AnswerSettings(m_participate, m_detect, m_folder.c_str());

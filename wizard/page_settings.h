@@ -20,7 +20,8 @@ class CPageSettings : public CWizardPage {
 
   void SetFolder(const wchar_t* folder);
   void BrowseFolder();
-  // The engine's settings record arrived while the page is shown.
+  // The engine's settings record arrived while the page is shown: a Next
+  // pressed before it is taken now.
   void OnSettingsRecord();
   const std::wstring& Folder() const { return m_folder; }
   bool Participate() const { return m_participate; }
@@ -51,6 +52,7 @@ class CPageSettings : public CWizardPage {
   CButton m_checkParticipate, m_checkDetect;
   bool m_participate = true;
   bool m_detect = false;
+  bool m_nextPressed = false;  // Next pressed before the engine asked for the settings
   std::wstring m_folder;
   CBrush m_white;
   CFont m_checkFont;
