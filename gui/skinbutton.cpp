@@ -25,6 +25,35 @@ void CSkinButton::SetSkin(HBITMAP skin) {
   Invalidate();
 }
 
+bool CSkinButton::Look::operator==(const Look& o) const {
+  return captionSerial == o.captionSerial && style == o.style && focused == o.focused &&
+         pushed == o.pushed && hover == o.hover && size.cx == o.size.cx &&
+         size.cy == o.size.cy && skin == o.skin && font == o.font && backColor == o.backColor &&
+         textColor == o.textColor && disabledTextColor == o.disabledTextColor &&
+         textOffset.x == o.textOffset.x && textOffset.y == o.textOffset.y &&
+         pressedShift.x == o.pressedShift.x && pressedShift.y == o.pressedShift.y;
+}
+
+CSkinButton::Look CSkinButton::GetLook() const {
+  Look look;
+  if (!m_hWnd) return look;
+  look.captionSerial = m_captionSerial;
+  look.style = GetStyle();
+  look.focused = m_focused;
+  look.pushed = m_pushed;
+  look.hover = m_hover;
+  const RECT client = GetClientRect();
+  look.size = SIZE{client.right, client.bottom};
+  look.skin = m_skin;
+  look.font = m_font;
+  look.backColor = m_backColor;
+  look.textColor = m_textColor;
+  look.disabledTextColor = m_disabledTextColor;
+  look.textOffset = m_textOffset;
+  look.pressedShift = m_pressedShift;
+  return look;
+}
+
 int CSkinButton::StateFor(UINT itemState, bool hover) {
   if (itemState & ODS_FOCUS) {
     if (itemState & ODS_SELECTED) return kPressed;
@@ -63,7 +92,17 @@ LRESULT CSkinButton::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (hold) DefWindowProc(WM_SETREDRAW, TRUE, 0);
   // The new caption is read by the next paint (none inside the call draws
   // one: a skinned visible button's drawing is held, others draw no caption).
-  if (msg == WM_SETTEXT) m_captionKnown = false;
+  if (msg == WM_SETTEXT) {
+    m_captionKnown = false;
+    ++m_captionSerial;
+  }
+  switch (msg) {
+    case WM_SETFOCUS: m_focused = true; break;
+    case WM_KILLFOCUS: m_focused = false; break;
+    case BM_SETSTATE: m_pushed = wp != 0; break;
+    case WM_SETFONT: m_font = reinterpret_cast<HFONT>(wp); break;
+    default: break;
+  }
   if (deferred) Invalidate(false);
   return r;
 }

@@ -28,6 +28,28 @@ class CSkinButton : public CButton {
   void SetTextOffset(int x, int y) { m_textOffset = POINT{x, y}; }
   void SetPressedShift(int x, int y) { m_pressedShift = POINT{x, y}; }
 
+  // Everything the button's drawing depends on. A window that changes while
+  // its drawing is held (the wizard's page switch) compares it before and
+  // after, and draws again only the buttons that look different.
+  // Read from what the button's own messages left (under Wine asking the
+  // class through messages, and the focus through the server, cost ~0.5 ms a
+  // button, as much as the drawing saved).
+  struct Look {
+    unsigned captionSerial = 0;  // counts the captions set
+    DWORD style = 0;             // WS_VISIBLE, WS_DISABLED, BS_DEFPUSHBUTTON, ...
+    bool focused = false;
+    bool pushed = false;
+    bool hover = false;
+    SIZE size{};
+    HBITMAP skin = nullptr;
+    HFONT font = nullptr;
+    COLORREF backColor = 0, textColor = 0, disabledTextColor = 0;
+    POINT textOffset{}, pressedShift{};
+    bool operator==(const Look& o) const;
+    bool operator!=(const Look& o) const { return !(*this == o); }
+  };
+  Look GetLook() const;
+
   // The state of the last drawing and whether the mouse is inside.
   int GetState() const { return m_state; }
   bool IsHovering() const { return m_hover; }
@@ -52,6 +74,11 @@ class CSkinButton : public CButton {
   bool m_hover = false;
   // The class's own drawing is being turned into an invalidation.
   bool m_drawHeld = false;
+  // What the button's messages told it, for GetLook.
+  unsigned m_captionSerial = 0;
+  bool m_focused = false;
+  bool m_pushed = false;
+  HFONT m_font = nullptr;  // borrowed: the font WM_SETFONT named
   // The caption as last read (WM_SETTEXT makes it unknown again).
   std::wstring m_caption;
   bool m_captionKnown = false;

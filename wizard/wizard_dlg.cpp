@@ -268,6 +268,13 @@ void CWizardDlg::SwitchTo(int index) {
   // drawing held, each window is painted once, after the switch.
   const bool hold = m_switchDepth == 0 && (GetStyle() & WS_VISIBLE) != 0;
   const std::wstring caption = hold ? GetWindowText() : std::wstring();
+  // What each button shows now. One still waiting for a paint is left
+  // without a look (no window's equals it): holding the frame's drawing
+  // drops the paints pending, so it is drawn again whatever it shows.
+  ButtonLooks shown;
+  for (int i = 0; hold && i < kButtonCount; ++i)
+    if (m_buttons[i].m_hWnd && !::GetUpdateRect(m_buttons[i].m_hWnd, nullptr, FALSE))
+      shown[i] = m_buttons[i].GetLook();
   if (hold) SendMessage(WM_SETREDRAW, FALSE, 0);
   ++m_switchDepth;
   old->OnKillActive();
@@ -279,7 +286,7 @@ void CWizardDlg::SwitchTo(int index) {
   --m_switchDepth;
   if (hold && m_hWnd) {
     SendMessage(WM_SETREDRAW, TRUE, 0);
-    RedrawAfterSwitch(GetActivePage(), caption != GetWindowText());
+    RedrawAfterSwitch(GetActivePage(), caption != GetWindowText(), shown);
   }
 }
 
@@ -354,7 +361,8 @@ bool CWizardDlg::PaintPageAtOnce(HWND page) {
   return true;
 }
 
-void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged) {
+void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged,
+                                   const ButtonLooks& before) {
   // A new caption: the title bar was not drawn while held.
   if (captionChanged) SendMessage(WM_NCPAINT, 1, 0);
   // The pages cover the frame below the header and share one size, so the
@@ -363,8 +371,12 @@ void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged) {
   const bool drawn = page && page->m_hWnd && page->PaintsAtOnceAfterSwitch() &&
                      PaintPageAtOnce(page->m_hWnd);
   if (page && page->m_hWnd && !drawn) ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
-  for (CSkinButton& b : m_buttons)
-    if (b.m_hWnd) ::InvalidateRect(b.m_hWnd, nullptr, TRUE);
+  // A button that looks as before still shows right: the held frame dropped
+  // only drawing of what changed. Most switches keep one or two of them
+  // (~1.4 ms a button drawn under Wine).
+  for (int i = 0; i < kButtonCount; ++i)
+    if (m_buttons[i].m_hWnd && m_buttons[i].GetLook() != before[i])
+      ::InvalidateRect(m_buttons[i].m_hWnd, nullptr, TRUE);
 }
 
 void CWizardDlg::GoNext() {

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,8 @@ class CWizardDlg : public CDialog {
   // Hide the active page, switch, activate and show the new one.
   void SwitchTo(int index);
   // After a switch with the frame's drawing held: invalidates what it changed.
-  void RedrawAfterSwitch(CWizardPage* page, bool captionChanged);
+  using ButtonLooks = std::array<CSkinButton::Look, kButtonCount>;
+  void RedrawAfterSwitch(CWizardPage* page, bool captionChanged, const ButtonLooks& before);
   // Draws the page and those of its controls that print as they paint in
   // one pass and validates what it drew; the others are invalidated to
   // paint themselves. False when no DC or scratch bitmap could be had

@@ -125,8 +125,9 @@ class CProxyRetry : public IProxyQuestion {
 };
 
 // A switched-to page is drawn in one go (its background and the controls
-// that print as they paint): what it shows is what a full repaint of it and
-// its controls shows.
+// that print as they paint), and the frame's buttons only where they look
+// different: what a window shows is what a full repaint of it and its
+// children shows.
 void ExpectAsRepainted(HWND page) {
   const Pixels shown = OnScreen(page);
   ASSERT_FALSE(shown.bgra.empty());
@@ -438,12 +439,15 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(Markup(::GetDlgItem(settings, 1013)), T(L"@page_settings_caption_a"));
     EXPECT_EQ(WindowText(::GetDlgItem(settings, 1021)), T(L"@page_settings_participation_check"));
     ExpectAsRepainted(W().EulaPage().m_hWnd);
+    ExpectAsRepainted(W().m_hWnd);
     SaveShot(W().m_hWnd, L"3-licence");
     Click(Button(CWizardDlg::kNext));
   });
   m_driver.Then("settings page, asked for", [&] {
-    return Active(CInstallWizard::kSettings) && W().Button(CWizardDlg::kNext).IsWindowEnabled();
+    return Active(CInstallWizard::kSettings) && W().HasSettingsRecord();
   }, [&] {
+    EXPECT_TRUE(W().Button(CWizardDlg::kNext).IsWindowEnabled());
+    EXPECT_EQ(::GetFocus(), Button(CWizardDlg::kNext));
     EXPECT_EQ(WindowText(Button(CWizardDlg::kNext)), T(L"@button_next"));
     EXPECT_EQ(WindowText(Button(CWizardDlg::kBack)), T(L"@button_back"));
     HWND page = W().SettingsPage().m_hWnd;
@@ -453,6 +457,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_NE(Markup(::GetDlgItem(page, 1017)).find(L"C:\\Program Files\\Korvan\\Tessaro"),
               std::wstring::npos);
     ExpectAsRepainted(page);
+    ExpectAsRepainted(W().m_hWnd);
     SaveShot(W().m_hWnd, L"4-settings");
     Click(::GetDlgItem(page, 1021));
     Click(::GetDlgItem(page, 1022));
@@ -481,6 +486,7 @@ TEST_F(WizardFlow, CompleteRunThroughEveryPage) {
     EXPECT_EQ(W().FinishPage().ShownIcons(), (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(W().IsCloseConfirmed());
     ExpectAsRepainted(W().FinishPage().m_hWnd);
+    ExpectAsRepainted(W().m_hWnd);
     SaveShot(W().m_hWnd, L"6-finish");
     // The knowledge base link of the links text, then the first icon.
     HWND links = ::GetDlgItem(W().FinishPage().m_hWnd, 1002);
@@ -591,6 +597,54 @@ TEST_F(WizardFlow, LicenceDeclinedAfterNoThenYes) {
   Run(script);
   EXPECT_EQ(licenceAnswer, 0);
   EXPECT_EQ(m_restart.requests, 0);
+  ::DeleteFileW(licence.c_str());
+}
+
+// The engine asks for the settings just after the licence is accepted;
+// Next on the settings page is enabled from the first, and a press before
+// the request is kept until it comes (answered then, not dropped).
+TEST_F(WizardFlow, SettingsNextPressedBeforeTheRequestIsAnsweredWhenItComes) {
+  const std::wstring licence = WriteLicence();
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  InstallSettings settings{};
+  CCheckpoint pressedEarly, installSeen;
+  std::atomic<bool> settingsOk{false};
+  auto script = [&](CGuiInstaller& bridge) {
+    if (!Prepare(bridge, &locale, &version)) return;
+    bridge.OnDownloadProgress(kMB);
+    if (!bridge.ShowLicence(licence.c_str())) return;
+    if (!pressedEarly.Wait()) return;
+    bridge.SetDefaultFolder(L"D:\\Programs\\Korvan");
+    settingsOk = bridge.GetSettings(&settings);
+    if (!settingsOk || !installSeen.Wait()) return;
+    bridge.ShowFinish();
+    bridge.OnRunEnd(INST_OK);
+  };
+  m_driver.Then("ready", [&] { return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled(); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  m_driver.Then("licence", [&] { return Active(CInstallWizard::kEula); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  m_driver.Then("settings page before the request", [&] { return Active(CInstallWizard::kSettings); }, [&] {
+    EXPECT_FALSE(W().HasSettingsRecord());
+    EXPECT_TRUE(W().Button(CWizardDlg::kNext).IsWindowEnabled());
+    EXPECT_EQ(::GetFocus(), Button(CWizardDlg::kNext));
+    Click(Button(CWizardDlg::kNext));
+    EXPECT_TRUE(Active(CInstallWizard::kSettings));
+    EXPECT_FALSE(settingsOk);
+    pressedEarly.Release();
+  });
+  m_driver.Then("installation page once asked", [&] { return Active(CInstallWizard::kInstall); }, [&] {
+    EXPECT_TRUE(settingsOk);
+    EXPECT_EQ(settings.cloudParticipation, 1);
+    EXPECT_EQ(settings.detectUnwanted, 0);
+    EXPECT_EQ(std::wstring(settings.destinationFolder), L"D:\\Programs\\Korvan");
+    installSeen.Release();
+  });
+  m_driver.Then("finish", [&] { return Active(CInstallWizard::kFinish); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  Run(script);
+  EXPECT_TRUE(settingsOk);
   ::DeleteFileW(licence.c_str());
 }
 
