@@ -9,7 +9,7 @@
 
 CSkinButton::CSkinButton() : m_backColor(::GetSysColor(COLOR_BTNFACE)) {}
 
-void CSkinButton::SetSkin(HBITMAP skin) {
+void CSkinButton::SetSkin(HBITMAP skin, int width) {
   m_skin = skin;
   if (!m_hWnd) return;
   if (!skin) {
@@ -17,11 +17,16 @@ void CSkinButton::SetSkin(HBITMAP skin) {
     Invalidate();
     return;
   }
-  SetButtonStyle(BS_OWNERDRAW);
+  // Under Wine a style change and a move are each ~0.7 ms of messages and
+  // server requests: a button already owner-drawn and of the size is left so.
+  const bool restyle = (GetStyle() & BS_TYPEMASK) != BS_OWNERDRAW;
+  if (restyle) SetButtonStyle(BS_OWNERDRAW);
   const RECT wr = GetWindowRect();
   const int height = BitmapSize(skin).cy / 4;
-  SetWindowPos(nullptr, 0, 0, wr.right - wr.left, height,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  const int w = width >= 0 ? width : wr.right - wr.left;
+  if (restyle || w != wr.right - wr.left || height != wr.bottom - wr.top)
+    SetWindowPos(nullptr, 0, 0, w, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (restyle ? SWP_FRAMECHANGED : 0));
   Invalidate();
 }
 

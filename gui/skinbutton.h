@@ -17,8 +17,9 @@ class CSkinButton : public CButton {
   // Skin: four equal states stacked vertically (normal, hover, pressed,
   // disabled), premultiplied for AlphaBlend; owned by the caller. With a skin
   // the button is owner-drawn and a quarter of the skin high; with none it is
-  // a standard push button again.
-  void SetSkin(HBITMAP skin);
+  // a standard push button again. A width (pixels) resizes it in the same
+  // move; -1 keeps the width it has.
+  void SetSkin(HBITMAP skin, int width = -1);
   HBITMAP GetSkin() const { return m_skin; }
 
   void SetBackgroundColor(COLORREF c) { m_backColor = c; }

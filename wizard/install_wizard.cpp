@@ -13,6 +13,7 @@
 #include "gui/bitmapscale.h"
 #include "gui/dpi.h"
 #include "gui/fonts.h"
+#include "gui/skindraw.h"
 #include "lang/language_table.h"
 #include "sys/latebind.h"
 #include "sys/text.h"
@@ -292,13 +293,16 @@ void CInstallWizard::EnlargeNext(const std::wstring& caption, int moveUp, CFont&
   CSkinButton& next = m_buttons[kNext];
   if (!next.m_hWnd) return;
   next.SetWindowText(caption);
-  next.SetSkin(m_imgBig.GetHandle());
-  next.SetTextColor(kWhite);
+  // Placed and sized to the big skin's frame first, in one move: the skin
+  // then finds the button at its size. The move up is the caller's, already
+  // at the screen's resolution.
   const RECT r = ChildRect(next.m_hWnd);
-  // The skin has grown the button to its frame height; the move up is the
-  // caller's, already at the screen's resolution.
-  next.SetWindowPos(nullptr, r.left, r.top - moveUp, ScalePx(kBigButtonWidth), r.bottom - r.top,
+  HBITMAP big = m_imgBig.GetHandle();
+  const int height = big ? BitmapSize(big).cy / 4 : r.bottom - r.top;
+  next.SetWindowPos(nullptr, r.left, r.top - moveUp, ScalePx(kBigButtonWidth), height,
                     SWP_NOZORDER | SWP_NOACTIVATE);
+  next.SetSkin(big);
+  next.SetTextColor(kWhite);
   LOGFONTW lf{};
   if (m_buttonFont.GetLogFont(&lf)) {
     lf.lfHeight = ScalePx(kBigFontHeight);
@@ -311,12 +315,9 @@ void CInstallWizard::RestoreNext(CFont& bigFont) {
   CSkinButton& next = m_buttons[kNext];
   if (!next.m_hWnd) return;
   next.SetWindowText(Text(L"@button_next"));
-  next.SetSkin(m_imgNext.GetHandle());
-  next.SetTextColor(kWhite);
   const RECT width = MapDialogRect(RECT{0, 0, kButtonWidthDu, 1});
-  const RECT r = next.GetWindowRect();
-  next.SetWindowPos(nullptr, 0, 0, width.right, r.bottom - r.top,
-                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  next.SetSkin(m_imgNext.GetHandle(), width.right);
+  next.SetTextColor(kWhite);
   next.SetFont(m_buttonFont);
   bigFont.DeleteObject();
 }
