@@ -2,6 +2,14 @@
 
 CBufferDC::CBufferDC(HDC target) : m_target(target) {
   if (::GetClipBox(target, &m_clip) == ERROR || ::IsRectEmpty(&m_clip)) return;
+  // A memory DC is off screen already (the page switch's one-pass drawing
+  // hands each control one): drawn straight into, its state kept. A buffer
+  // is a bitmap made, filled, copied and freed for each drawing: ~0.2 ms a
+  // control under Wine.
+  if (::GetObjectType(target) == OBJ_MEMDC) {
+    m_saved = ::SaveDC(target);
+    return;
+  }
   const int w = m_clip.right - m_clip.left;
   const int h = m_clip.bottom - m_clip.top;
   m_mem = ::CreateCompatibleDC(target);
@@ -21,6 +29,7 @@ CBufferDC::CBufferDC(HDC target) : m_target(target) {
 }
 
 CBufferDC::~CBufferDC() {
+  if (m_saved) ::RestoreDC(m_target, m_saved);
   if (!m_mem) return;
   ::BitBlt(m_target, m_clip.left, m_clip.top, m_clip.right - m_clip.left, m_clip.bottom - m_clip.top,
            m_mem, m_clip.left, m_clip.top, SRCCOPY);

@@ -6,7 +6,8 @@
 // else deletes. CBufferDC is the one double buffer every custom-painted
 // control uses: a memory DC and bitmap the size of
 // the target's clip box, window origin at the clip box and the target's
-// mapping mode, copied to the target in one BitBlt when it goes.
+// mapping mode, copied to the target in one BitBlt when it goes; a memory DC
+// target is drawn into directly, its state restored when it goes.
 #pragma once
 
 #include <windows.h>
@@ -230,6 +231,7 @@ class CBufferDC {
   HDC m_mem = nullptr;
   HBITMAP m_bitmap = nullptr;
   HGDIOBJ m_oldBitmap = nullptr;
+  int m_saved = 0;  // the target's state, when drawn into directly
   RECT m_clip{};
 };
 

@@ -394,6 +394,51 @@ TEST(WclWnd, NonClientAreaIsDrawnWhereThereIsOne) {
   }
 }
 
+// The one double buffer: a window's DC gets a buffer copied to it at the
+// end; a memory DC, off screen already, is drawn into directly and its state
+// (colours, mode, objects) is what it was before.
+TEST(WclGdi, BufferDcBuffersWindowsAndDrawsIntoMemoryDcs) {
+  CLayerDlg dlg;
+  ASSERT_TRUE(dlg.Create(200, nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  PaintNow(dlg.m_hWnd);
+  const RECT box{0, 0, 6, 6};
+  HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+
+  HDC window = ::GetDC(dlg.m_hWnd);
+  {
+    CBufferDC buffer(window);
+    EXPECT_NE(static_cast<HDC>(buffer), window);
+    ::FillRect(buffer, &box, black);
+    EXPECT_NE(::GetPixel(window, 2, 2), RGB(0, 0, 0));  // not yet: in the buffer
+  }
+  EXPECT_EQ(::GetPixel(window, 2, 2), RGB(0, 0, 0));
+  ::ReleaseDC(dlg.m_hWnd, window);
+
+  CMemDC mem(nullptr);
+  CBitmap bits(CreateDib32(20, 10));
+  ASSERT_TRUE(mem && bits);
+  CSelectObject keep(mem, bits);
+  const RECT all{0, 0, 20, 10};
+  ::FillRect(mem, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::SetTextColor(mem, RGB(1, 2, 3));
+  ::SetBkMode(mem, OPAQUE);
+  HGDIOBJ font = ::GetCurrentObject(mem, OBJ_FONT);
+  {
+    CBufferDC buffer(mem);
+    EXPECT_EQ(static_cast<HDC>(buffer), static_cast<HDC>(mem));
+    ::SetTextColor(buffer, RGB(200, 0, 0));
+    ::SetBkMode(buffer, TRANSPARENT);
+    ::SelectObject(buffer, ::GetStockObject(ANSI_FIXED_FONT));
+    ::FillRect(buffer, &box, black);
+  }
+  EXPECT_EQ(::GetPixel(mem, 2, 2), RGB(0, 0, 0));
+  EXPECT_EQ(::GetPixel(mem, 10, 5), RGB(255, 255, 255));
+  EXPECT_EQ(::GetTextColor(mem), RGB(1, 2, 3));
+  EXPECT_EQ(::GetBkMode(mem), OPAQUE);
+  EXPECT_EQ(::GetCurrentObject(mem, OBJ_FONT), font);
+}
+
 class CTipOwner : public CStatic {
  public:
   INT_PTR OnToolHitTest(POINT pt, SToolHit* hit) override {
