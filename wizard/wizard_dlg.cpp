@@ -197,18 +197,30 @@ void CWizardDlg::LayoutButtons() {
   // Only what differs is changed: under Wine each show, move and restack
   // of a child is a round trip to the server, and a visible skinned button
   // redraws itself on each.
-  bool visible[kButtonCount] = {};
+  bool visible[kButtonCount] = {}, enabled[kButtonCount] = {};
   for (int i = 0; i < kButtonCount; ++i) {
-    const bool enabled = (m_buttonFlags & kShown[i]) != 0;
-    const bool disabled = (m_buttonFlags & kDisabled[i]) != 0;
-    visible[i] = enabled || disabled;
-    const bool shown = (m_buttons[i].GetStyle() & WS_VISIBLE) != 0;
+    enabled[i] = (m_buttonFlags & kShown[i]) != 0;
+    visible[i] = enabled[i] || (m_buttonFlags & kDisabled[i]) != 0;
+  }
+  // Shown and enabled first, the focus moved, and only then hidden and
+  // disabled: a focused button hidden or disabled hands the focus to the
+  // frame, whose dialog handling passes it on again (~1 ms under Wine).
+  for (int i = 0; i < kButtonCount; ++i) {
+    if (!visible[i]) continue;
+    if (enabled[i] && !m_buttons[i].IsWindowEnabled()) m_buttons[i].EnableWindow(true);
+    if ((m_buttons[i].GetStyle() & WS_VISIBLE) == 0) m_buttons[i].ShowWindow(SW_SHOW);
+  }
+  for (int i : kFocusOrder) {
+    if (!enabled[i]) continue;
+    if (::GetFocus() != m_buttons[i].m_hWnd) m_buttons[i].SetFocus();
+    break;
+  }
+  for (int i = 0; i < kButtonCount; ++i) {
     if (!visible[i]) {
-      if (shown) m_buttons[i].ShowWindow(SW_HIDE);
-      continue;
+      if ((m_buttons[i].GetStyle() & WS_VISIBLE) != 0) m_buttons[i].ShowWindow(SW_HIDE);
+    } else if (!enabled[i] && m_buttons[i].IsWindowEnabled()) {
+      m_buttons[i].EnableWindow(false);
     }
-    if ((m_buttons[i].IsWindowEnabled() != FALSE) != enabled) m_buttons[i].EnableWindow(enabled);
-    if (!shown) m_buttons[i].ShowWindow(SW_SHOW);
   }
 
   const RECT client = GetClientRect();
