@@ -23,13 +23,7 @@ bool CStateUI::Execute(CNetInstaller* engine) {
   IEventHandler* handler = engine->Handler();
   // Without a licence in the package the licence page is skipped.
   wchar_t licence[MAX_PATH];
-  const bool hasLicence = engine->ExtractLicence(licence, MAX_PATH);
-  // The package's database is read (its check and the licence): msi.dll and
-  // the libraries it brought in (~3 MiB resident under Wine) go while the
-  // user reads the licence and answers the settings, with the licence's
-  // rich edit control in the process. The installation loads it again.
-  sys::late::Free(sys::late::msi);
-  if (hasLicence && !handler->ShowLicence(licence)) {
+  if (engine->ExtractLicence(licence, MAX_PATH) && !handler->ShowLicence(licence)) {
     engine->SetResult(INST_E_LICENCE_DECLINED);
     return false;
   }

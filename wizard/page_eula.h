@@ -22,11 +22,6 @@ class CPageEula : public CWizardPage {
   CRichEditCtrl& Licence() { return m_licence; }
 
   void OnBeforeCreate() override;
-  // Made when the licence is ready: its rich edit control and the libraries
-  // behind it (riched32, riched20: ~0.5 MiB resident under Wine) are then
-  // not in the process while the package is checked, which with msi.dll
-  // loaded is one of the run's two largest moments.
-  bool MadeWhileIdle() const override { return false; }
   void OnSetActive() override;
   void OnKillActive() override;
   bool OnWizardBack() override;

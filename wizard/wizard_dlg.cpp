@@ -148,7 +148,7 @@ BOOL CWizardDlg::OnInitDialog() {
   // screen reader, a driver asking for the caption): a page made in between
   // held their next answer up by its 6-10 ms under Wine.
   for (int i = 0; i < GetPageCount(); ++i) {
-    if (!m_pages[static_cast<size_t>(i)]->m_hWnd && m_pages[static_cast<size_t>(i)]->MadeWhileIdle()) {
+    if (!m_pages[static_cast<size_t>(i)]->m_hWnd) {
       SetTimer(kPagesTimer, kFirstPagesDelayMs);
       break;
     }
@@ -177,8 +177,7 @@ void CWizardDlg::OnTimer(UINT_PTR id) {
   // One page a tick, so that input and the engine's messages are answered
   // in between; a page that cannot be made is not tried again here.
   if (m_nextDeferred == 0) SetTimer(kPagesTimer, USER_TIMER_MINIMUM);
-  while (m_nextDeferred < GetPageCount() && (m_pages[static_cast<size_t>(m_nextDeferred)]->m_hWnd ||
-                                              !m_pages[static_cast<size_t>(m_nextDeferred)]->MadeWhileIdle()))
+  while (m_nextDeferred < GetPageCount() && m_pages[static_cast<size_t>(m_nextDeferred)]->m_hWnd)
     ++m_nextDeferred;
   if (m_nextDeferred < GetPageCount()) EnsurePage(m_nextDeferred++);
   if (m_nextDeferred >= GetPageCount()) KillTimer(kPagesTimer);

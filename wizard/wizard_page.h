@@ -32,9 +32,6 @@ class CWizardPage : public CDialog {
   // Whether the frame draws the page in one pass right after switching to
   // it (CWizardDlg::PaintPageAtOnce) rather than letting each window paint.
   virtual bool PaintsAtOnceAfterSwitch() const { return true; }
-  // Whether the frame makes the page while it is idle, ahead of its first
-  // showing; otherwise it is made when first asked for.
-  virtual bool MadeWhileIdle() const { return true; }
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
