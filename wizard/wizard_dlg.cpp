@@ -210,9 +210,17 @@ void CWizardDlg::LayoutButtons() {
     if (enabled[i] && !m_buttons[i].IsWindowEnabled()) m_buttons[i].EnableWindow(true);
     if ((m_buttons[i].GetStyle() & WS_VISIBLE) == 0) m_buttons[i].ShowWindow(SW_SHOW);
   }
+  // The focus stays on a button that stays usable (the one just pressed, as
+  // a rule); otherwise it goes to the first usable one in keyboard order.
+  // Each move is ~0.8 ms under Wine, and pages that want another button
+  // focus it themselves: Next focused away and back cost ~1.7 ms a switch.
+  const HWND focus = ::GetFocus();
+  bool focusKept = false;
+  for (int i = 0; i < kButtonCount; ++i)
+    focusKept = focusKept || (enabled[i] && focus == m_buttons[i].m_hWnd);
   for (int i : kFocusOrder) {
-    if (!enabled[i]) continue;
-    if (::GetFocus() != m_buttons[i].m_hWnd) m_buttons[i].SetFocus();
+    if (focusKept || !enabled[i]) continue;
+    m_buttons[i].SetFocus();
     break;
   }
   for (int i = 0; i < kButtonCount; ++i) {
@@ -260,12 +268,6 @@ void CWizardDlg::LayoutButtons() {
     if (inOrder) break;
     m_buttons[i].SetWindowPos(after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = m_buttons[i].m_hWnd;
-  }
-  for (int i : kFocusOrder) {
-    if (visible[i] && m_buttons[i].IsWindowEnabled()) {
-      if (::GetFocus() != m_buttons[i].m_hWnd) m_buttons[i].SetFocus();
-      break;
-    }
   }
 }
 
