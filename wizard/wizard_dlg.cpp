@@ -1,6 +1,7 @@
 #include "wizard/wizard_dlg.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -218,11 +219,9 @@ void CWizardDlg::LayoutButtons() {
   bool focusKept = false;
   for (int i = 0; i < kButtonCount; ++i)
     focusKept = focusKept || (enabled[i] && focus == m_buttons[i].m_hWnd);
-  for (int i : kFocusOrder) {
-    if (focusKept || !enabled[i]) continue;
-    m_buttons[i].SetFocus();
-    break;
-  }
+  const auto first = std::find_if(std::begin(kFocusOrder), std::end(kFocusOrder),
+                                  [&enabled](int i) { return enabled[i]; });
+  if (!focusKept && first != std::end(kFocusOrder)) m_buttons[*first].SetFocus();
   for (int i = 0; i < kButtonCount; ++i) {
     if (!visible[i]) {
       if ((m_buttons[i].GetStyle() & WS_VISIBLE) != 0) m_buttons[i].ShowWindow(SW_HIDE);
@@ -329,10 +328,15 @@ bool CWizardDlg::PaintPageAtOnce(HWND page) {
   if (!screen) return false;
   // Bottom of the z-order first, as they overlap on screen.
   std::vector<std::pair<HWND, RECT>> printed;
+  std::vector<HWND> others;  // visible, left to paint themselves
   SIZE largest{1, 1};
   for (HWND child = ::GetWindow(::GetWindow(page, GW_CHILD), GW_HWNDLAST); child;
        child = ::GetWindow(child, GW_HWNDPREV)) {
-    if (!::IsWindowVisible(child) || !PrintsAsItPaints(child)) continue;
+    if (!::IsWindowVisible(child)) continue;
+    if (!PrintsAsItPaints(child)) {
+      others.push_back(child);
+      continue;
+    }
     RECT r{};
     ::GetWindowRect(child, &r);
     ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
@@ -367,12 +371,7 @@ bool CWizardDlg::PaintPageAtOnce(HWND page) {
   // window cost ~0.15 ms under Wine); the visible ones not drawn here, drawn
   // over by the page's background, are then given all of themselves again.
   ::RedrawWindow(page, nullptr, nullptr, RDW_VALIDATE | RDW_NOERASE | RDW_NOFRAME | RDW_ALLCHILDREN);
-  for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    const bool drawn = std::any_of(printed.begin(), printed.end(),
-                                   [child](const std::pair<HWND, RECT>& p) { return p.first == child; });
-    if (!drawn && ::IsWindowVisible(child))
-      ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-  }
+  for (HWND child : others) ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
   return true;
 }
 
