@@ -4,11 +4,20 @@
 #include "wcl/dialog.h"
 
 namespace {
-// One subclass id for every bound window; the reference data is the object.
-constexpr UINT_PTR kSubclassId = 0x57434C;  // "WCL"
-// FromHandle reads the object from a window property: GetWindowSubclass is
-// exported only by ordinal on some comctl32 builds.
+// The object, for FromHandle when another procedure was installed above
+// this one, and the procedure this one calls, for a window let go while
+// another procedure above still calls this one.
 constexpr wchar_t kObjectProp[] = L"wcl.CWnd";
+constexpr wchar_t kProcProp[] = L"wcl.proc";
+
+// Under Wine a window property is a round trip to the wineserver, its user
+// data and procedure are read in the process. comctl32's subclassing reads a
+// property on every message (twice where the default processing follows):
+// a page switch, some hundred messages, spent a third of its time there.
+bool OursOnTop(HWND hwnd) {
+  return ::GetWindowLongPtrW(hwnd, GWLP_WNDPROC) ==
+         reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc);
+}
 
 }  // namespace
 
@@ -32,6 +41,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
   DWORD pid = 0;
   ::GetWindowThreadProcessId(hwnd, &pid);
   if (pid != ::GetCurrentProcessId()) return nullptr;  // another process's pointer
+  if (OursOnTop(hwnd)) return reinterpret_cast<CWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   return static_cast<CWnd*>(::GetPropW(hwnd, kObjectProp));
 }
 
@@ -63,9 +73,29 @@ bool CWnd::Bind(HWND hwnd, bool owns) {
   m_hWnd = hwnd;
   m_owns = owns;
   PreSubclassWindow();
-  if (!::SetPropW(hwnd, kObjectProp, this) ||
-      !::SetWindowSubclass(hwnd, &CWnd::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+  // The user data holds the object: a window whose class or owner keeps
+  // something there is not bound.
+  bool bound = ::GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0 &&
+               ::SetPropW(hwnd, kObjectProp, this);
+  // A procedure of this class let go earlier may still be called from one
+  // installed above it: it serves this object, as a second one in the same
+  // chain would call itself through the first.
+  WNDPROC waiting = bound ? reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kProcProp)) : nullptr;
+  if (bound) {
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (waiting) {
+      m_next = waiting;
+    } else {
+      m_next = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+          hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+      bound = m_next && ::SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(m_next));
+      if (!bound && m_next) ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_next));
+    }
+    if (!bound) ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  }
+  if (!bound) {
     ::RemovePropW(hwnd, kObjectProp);
+    m_next = nullptr;
     m_hWnd = nullptr;
     m_owns = false;
     return false;
@@ -74,12 +104,21 @@ bool CWnd::Bind(HWND hwnd, bool owns) {
   return true;
 }
 
+void CWnd::Release(HWND hwnd) {
+  // Only the procedure on top can be taken out; one installed later above
+  // this one still calls it, and it then passes every message on.
+  if (OursOnTop(hwnd)) {
+    ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_next));
+    ::RemovePropW(hwnd, kProcProp);
+  }
+  ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  ::RemovePropW(hwnd, kObjectProp);
+  m_next = nullptr;
+}
+
 HWND CWnd::UnsubclassWindow() {
   HWND h = m_hWnd;
-  if (h && m_subclassed) {
-    ::RemoveWindowSubclass(h, &CWnd::SubclassProc, kSubclassId);
-    ::RemovePropW(h, kObjectProp);
-  }
+  if (h && m_subclassed) Release(h);
   m_subclassed = false;
   m_owns = false;
   m_hWnd = nullptr;
@@ -92,27 +131,30 @@ bool CWnd::DestroyWindow() {
   return ::DestroyWindow(m_hWnd) != 0;
 }
 
-LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                    DWORD_PTR ref) {
-  CWnd* self = reinterpret_cast<CWnd*>(ref);
+LRESULT CALLBACK CWnd::StaticWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<CWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) {
+    // Let go while a procedure installed later still calls this one.
+    auto next = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kProcProp));
+    return next ? ::CallWindowProcW(next, hwnd, msg, wp, lp) : ::DefWindowProcW(hwnd, msg, wp, lp);
+  }
   CurrentMsg saved = self->m_cur;
   self->m_cur = {msg, wp, lp};
   LRESULT r = self->WindowProc(msg, wp, lp);
   self->m_cur = saved;
-  if (msg == WM_NCDESTROY) {
-    ::RemoveWindowSubclass(hwnd, &CWnd::SubclassProc, id);
-    ::RemovePropW(hwnd, kObjectProp);
-    if (self->m_hWnd == hwnd) {
-      self->m_hWnd = nullptr;
-      self->m_subclassed = false;
-      self->m_owns = false;
-      self->PostNcDestroy();
-    }
+  if (msg == WM_NCDESTROY && self->m_hWnd == hwnd) {
+    self->Release(hwnd);
+    self->m_hWnd = nullptr;
+    self->m_subclassed = false;
+    self->m_owns = false;
+    self->PostNcDestroy();
   }
   return r;
 }
 
-LRESULT CWnd::Default() { return ::DefSubclassProc(m_hWnd, m_cur.msg, m_cur.wp, m_cur.lp); }
+LRESULT CWnd::Default() {
+  return ::CallWindowProcW(m_next, m_hWnd, m_cur.msg, m_cur.wp, m_cur.lp);
+}
 
 bool IsAllClientArea(HWND hwnd) {
   RECT w{}, c{};
@@ -131,7 +173,7 @@ void CWnd::OnNcPaint(HRGN) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-  return ::DefSubclassProc(m_hWnd, msg, wp, lp);
+  return ::CallWindowProcW(m_next, m_hWnd, msg, wp, lp);
 }
 
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {

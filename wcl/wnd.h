@@ -1,7 +1,9 @@
 // CWnd: a C++ object bound to one window.
 //
-// Binding installs a comctl32 subclass (SetWindowSubclass) and records the
-// object in a window property, so FromHandle needs no table. Messages reach
+// Binding puts the class's procedure in front of the window's own and keeps
+// the object in the window's user data, so FromHandle needs no table (the
+// user data must be free). The window's own procedure is the default
+// processing. Messages reach
 // WindowProc, which first gives notifications back to the child they came from
 // (reflection) and then calls the named virtual handlers below. A handler's
 // base version does the window's default processing (Default()), so an
@@ -52,6 +54,8 @@ class CWnd {
 
   // The bound object of a window, or null when none is bound.
   static CWnd* FromHandle(HWND hwnd);
+  // The procedure every bound window has in front of its own.
+  static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   // Creates a child or popup window of an existing class and binds it. The
   // object destroys the window it created when it is destroyed itself.
@@ -181,8 +185,8 @@ class CWnd {
  protected:
   // Installs the subclass after PreSubclassWindow; shared by Create and binding.
   bool Bind(HWND hwnd, bool owns);
-  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                       DWORD_PTR ref);
+  // Takes the procedure and the object off the window.
+  void Release(HWND hwnd);
   // Dispatch of the named handlers; false = not a message with a handler.
   bool DispatchNamed(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   // Reflection step of WindowProc.
@@ -195,6 +199,7 @@ class CWnd {
     LPARAM lp;
   };
   CurrentMsg m_cur{0, 0, 0};
+  WNDPROC m_next = nullptr;  // the window's procedure before binding
   bool m_owns = false;
   bool m_subclassed = false;
   bool m_toolTips = false;

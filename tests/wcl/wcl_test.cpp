@@ -361,6 +361,90 @@ TEST(WclWnd, CreateAndUnbind) {
   EXPECT_EQ(again.GetWindowText(), L"still works");
 }
 
+// A procedure installed above a bound window's: the object is still found
+// and still gets its messages; once let go, the bound procedure passes every
+// message on to the window's own. A window whose user data is taken is not
+// bound and stays as it was.
+struct SOuterProc {
+  static inline WNDPROC next = nullptr;
+  static inline int calls = 0;
+  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_SETTEXT) ++calls;
+    return ::CallWindowProcW(next, h, m, wp, lp);
+  }
+};
+
+class CCountingStatic : public CStatic {
+ public:
+  LRESULT OnSetText(const wchar_t* text) override {
+    ++setTexts;
+    return CStatic::OnSetText(text);
+  }
+  int setTexts = 0;
+};
+
+TEST(WclWnd, BindingStepsAsideForProceduresAboveAndTakenUserData) {
+  CLayerDlg dlg;
+  ASSERT_TRUE(dlg.Create(200, nullptr));
+  const RECT r{0, 0, 50, 20};
+  const auto classProc = [](HWND h) { return ::GetWindowLongPtrW(h, GWLP_WNDPROC); };
+
+  // Ours on top, let go: the class's procedure is back, nothing left behind.
+  HWND plain = ::CreateWindowExW(0, L"Static", L"", WS_CHILD, 0, 0, 50, 20, dlg.m_hWnd, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_TRUE(plain);
+  const LONG_PTR original = classProc(plain);
+  {
+    CCountingStatic s;
+    ASSERT_TRUE(s.SubclassWindow(plain));
+    EXPECT_NE(classProc(plain), original);
+  }
+  EXPECT_EQ(classProc(plain), original);
+  EXPECT_EQ(::GetWindowLongPtrW(plain, GWLP_USERDATA), 0);
+  EXPECT_EQ(CWnd::FromHandle(plain), nullptr);
+
+  HWND h;
+  {
+    CCountingStatic s;
+    ASSERT_TRUE(s.Create(L"a", WS_CHILD, r, dlg.m_hWnd, 3010));
+    h = s.m_hWnd;
+    SOuterProc::calls = 0;
+    SOuterProc::next = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SOuterProc::Proc)));
+    EXPECT_EQ(CWnd::FromHandle(h), &s) << "found with another procedure above";
+    ::SetWindowTextW(h, L"b");
+    EXPECT_EQ(s.setTexts, 1);
+    EXPECT_EQ(SOuterProc::calls, 1);
+    s.UnsubclassWindow();  // the window stays; the object is let go
+  }
+  EXPECT_EQ(CWnd::FromHandle(h), nullptr);
+  EXPECT_TRUE(::SetWindowTextW(h, L"c"));
+  EXPECT_EQ(SOuterProc::calls, 2);
+  wchar_t text[8] = {};
+  ::GetWindowTextW(h, text, 8);
+  EXPECT_STREQ(text, L"c");
+  CCountingStatic again;
+  EXPECT_TRUE(again.SubclassWindow(h)) << "bound again over the procedure above";
+  ::SetWindowTextW(h, L"d");
+  EXPECT_EQ(again.setTexts, 1);
+  EXPECT_TRUE(again.DestroyWindow());
+  EXPECT_EQ(again.m_hWnd, nullptr);
+
+  HWND taken = ::CreateWindowExW(0, L"Static", L"", WS_CHILD, 0, 0, 50, 20, dlg.m_hWnd, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_TRUE(taken);
+  ::SetWindowLongPtrW(taken, GWLP_USERDATA, 0x1234);
+  const LONG_PTR before = classProc(taken);
+  CCountingStatic refused;
+  EXPECT_FALSE(refused.SubclassWindow(taken));
+  EXPECT_EQ(refused.m_hWnd, nullptr);
+  EXPECT_EQ(::GetWindowLongPtrW(taken, GWLP_USERDATA), 0x1234);
+  EXPECT_EQ(classProc(taken), before);
+  EXPECT_EQ(CWnd::FromHandle(taken), nullptr);
+  ::DestroyWindow(taken);
+  ::DestroyWindow(plain);
+}
+
 // The non-client area is drawn by the class where a window has one; a window
 // that is all client area skips that drawing (it has nothing to draw there).
 TEST(WclWnd, NonClientAreaIsDrawnWhereThereIsOne) {
