@@ -296,6 +296,15 @@ void CWizardDlg::SwitchTo(int index) {
   next->OnSetActive();
   next->SetWindowPos(nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // What the engine thread sent meanwhile is taken before the page is drawn:
+  // the settings page's folder follows the licence's acceptance at once, and
+  // taken after the switch it drew the folder's text a second time, with the
+  // empty folder shown for a moment. A switch that such a message makes
+  // happens inside this one and draws nothing itself.
+  if (hold) {
+    MSG pending;
+    ::PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
   --m_switchDepth;
   if (hold && m_hWnd) {
     SendMessage(WM_SETREDRAW, TRUE, 0);
@@ -388,9 +397,13 @@ void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged,
   // A button that looks as before still shows right: the held frame dropped
   // only drawing of what changed. Most switches keep one or two of them
   // (~1.4 ms a button drawn under Wine).
+  // With the page drawn, the buttons are drawn now too, and the switch is
+  // painted when it returns; a page left to its paint takes them with it.
   for (int i = 0; i < kButtonCount; ++i)
-    if (m_buttons[i].m_hWnd && m_buttons[i].GetLook() != before[i])
+    if (m_buttons[i].m_hWnd && m_buttons[i].GetLook() != before[i]) {
       ::InvalidateRect(m_buttons[i].m_hWnd, nullptr, TRUE);
+      if (drawn) ::UpdateWindow(m_buttons[i].m_hWnd);
+    }
 }
 
 void CWizardDlg::GoNext() {

@@ -648,6 +648,59 @@ TEST_F(WizardFlow, SettingsNextPressedBeforeTheRequestIsAnsweredWhenItComes) {
   ::DeleteFileW(licence.c_str());
 }
 
+// A folder the engine sends while the switch to the settings page runs is
+// taken before the page is drawn: drawn once, with the folder, and nothing
+// left to paint again. Here the engine's send waits in the window's queue
+// when Next is pressed, so the switch finds it there every time.
+TEST_F(WizardFlow, FolderSentDuringTheSwitchIsDrawnWithThePage) {
+  const std::wstring licence = WriteLicence();
+  LocaleInfo locale{1033, 0};
+  VersionInfo version{L"http://127.0.0.150/p.msi", L"5", kMB};
+  InstallSettings settings{};
+  CCheckpoint installSeen;
+  std::thread early;
+  auto script = [&](CGuiInstaller& bridge) {
+    if (!Prepare(bridge, &locale, &version)) return;
+    bridge.OnDownloadProgress(kMB);
+    if (!bridge.ShowLicence(licence.c_str())) return;
+    if (!bridge.GetSettings(&settings) || !installSeen.Wait()) return;
+    bridge.ShowFinish();
+    bridge.OnRunEnd(INST_OK);
+  };
+  m_driver.Then("ready", [&] { return Active(CInstallWizard::kStart) && W().IsReady() && W().Button(CWizardDlg::kNext).IsWindowEnabled(); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  m_driver.Then("licence, the folder waiting", [&] { return Active(CInstallWizard::kEula); }, [&] {
+    const HWND engineWindow = W().GetEngineWindow();
+    early = std::thread([engineWindow] {
+      ::SendMessageW(engineWindow, kEngineEventMessage, EVT_DEFAULT_FOLDER,
+                     reinterpret_cast<LPARAM>(L"D:\\Early\\Korvan"));
+    });
+    const DWORD until = ::GetTickCount() + 5000;
+    while (!(HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) &&
+           static_cast<LONG>(::GetTickCount() - until) < 0)
+      ::Sleep(1);
+    ASSERT_TRUE(HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE);
+    Click(Button(CWizardDlg::kNext));
+    // Nothing pumped since the press: what shows is what the switch drew.
+    ASSERT_TRUE(Active(CInstallWizard::kSettings));
+    const HWND folder = ::GetDlgItem(W().SettingsPage().m_hWnd, 1017);
+    EXPECT_NE(Markup(folder).find(L"D:\\Early\\Korvan"), std::wstring::npos) << Markup(folder);
+    EXPECT_FALSE(::GetUpdateRect(folder, nullptr, FALSE));
+    ExpectAsRepainted(W().SettingsPage().m_hWnd);
+  });
+  m_driver.Then("settings page, asked for", [&] { return Active(CInstallWizard::kSettings) && W().HasSettingsRecord(); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  m_driver.Then("installation page", [&] { return Active(CInstallWizard::kInstall); }, [&] {
+    EXPECT_EQ(std::wstring(settings.destinationFolder), L"D:\\Early\\Korvan");
+    installSeen.Release();
+  });
+  m_driver.Then("finish", [&] { return Active(CInstallWizard::kFinish); },
+                [&] { Click(Button(CWizardDlg::kNext)); });
+  Run(script);
+  if (early.joinable()) early.join();
+  ::DeleteFileW(licence.c_str());
+}
+
 TEST_F(WizardFlow, CancelQuestionPausesTheDownloadNoResumesYesStops) {
   LocaleInfo locale{1033, 0};
   VersionInfo version{L"http://127.0.0.150/p.msi", L"5", 4000u * kMB};
