@@ -12,10 +12,10 @@
 //          the visible top-level window with the caption;
 //   end    the click has been handled (the send returned: the old page is
 //          hidden, the new one shown and every text set), another child
-//          dialog than before is the visible page, no visible window of the
-//          whole window tree has an update region left, and the window's
-//          thread has come back to its message loop once more (a WM_NULL sent
-//          afterwards is answered).
+//          dialog than before is shown, no shown window of the whole window
+//          tree has an update region left, and the window's thread has come
+//          back to its message loop once more (a WM_NULL sent afterwards is
+//          answered).
 // The last step matters: BeginPaint validates a window before its WM_PAINT
 // handler draws, so an empty update region alone would stop the clock before
 // the last window's painting. A sent message is only taken when the thread
@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/line_commands.h"
@@ -38,12 +39,27 @@
 
 namespace {
 
-using support::VisiblePage;
-
-// Counts the visible windows of the tree and those still waiting for paint.
+// Counts the shown windows of the tree and those still waiting for paint,
+// and finds the page shown: a child dialog of the top window other than the
+// one shown before the press.
 struct PaintScan {
   int visible = 0;
   int pending = 0;
+  HWND page = nullptr;
+};
+
+// The top window's children, found before the clock starts, and which of
+// them are dialogs. A window made during the switch is not among them and is
+// recognised by its class.
+struct Pages {
+  std::vector<std::pair<HWND, bool>> children;
+  HWND before = nullptr;  // the page shown when the button was pressed
+  bool IsNewPage(HWND child) const {
+    if (child == before) return false;
+    for (const auto& [h, dialog] : children)
+      if (h == child) return dialog;
+    return support::IsDialogWindow(child);
+  }
 };
 
 // Only the shown part of the tree is walked: under Wine every question about
@@ -53,18 +69,32 @@ struct PaintScan {
 // it waited for, and every request of the scan competes with the program
 // measured. A window is shown when it and all its ancestors have WS_VISIBLE:
 // descending only into shown windows finds exactly those.
-void ScanShown(HWND hwnd, PaintScan* s) {
+void ScanShown(HWND hwnd, HWND top, const Pages& pages, PaintScan* s) {
   if ((::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) == 0) return;
   ++s->visible;
   if (::GetUpdateRect(hwnd, nullptr, FALSE)) ++s->pending;
-  for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-    ScanShown(child, s);
+  for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    const int shownBefore = s->visible;
+    ScanShown(child, top, pages, s);
+    if (hwnd == top && s->visible > shownBefore && !s->page && pages.IsNewPage(child))
+      s->page = child;
+  }
 }
 
-PaintScan Scan(HWND top) {
+PaintScan Scan(HWND top, const Pages& pages) {
   PaintScan s;
-  ScanShown(top, &s);
+  ScanShown(top, top, pages, &s);
   return s;
+}
+
+Pages FindPages(HWND top) {
+  Pages p;
+  for (HWND child = ::GetWindow(top, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    const bool dialog = support::IsDialogWindow(child);
+    p.children.emplace_back(child, dialog);
+    if (dialog && !p.before && (::GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)) p.before = child;
+  }
+  return p;
 }
 
 double Ms(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER freq) {
@@ -74,10 +104,12 @@ double Ms(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER freq) {
 std::string Press(int ms, int id, const std::wstring& caption) {
   const HWND top = support::FindByCaption(caption, [](HWND) { return true; });
   if (!top) return "error no window";
-  const HWND oldPage = VisiblePage(top);
   const HWND control = support::ControlById(top, id, false);
   if (!control) return "error no control";
   if (!::IsWindowEnabled(control)) return "error control disabled";
+  // Before the clock: the search of the whole tree for the page shown was
+  // ~90 requests, half the probe's share of a switch.
+  const Pages pages = FindPages(top);
 
   LARGE_INTEGER freq, start, now;
   ::QueryPerformanceFrequency(&freq);
@@ -87,17 +119,11 @@ std::string Press(int ms, int id, const std::wstring& caption) {
                              &ignored))
     return "error click not handled in time (a box may be open)";
   const DWORD deadline = ::GetTickCount() + static_cast<DWORD>(ms);
-  // The handler may hand the switch on to a message of its own; wait for
-  // the page to change within the time allowed.
-  HWND page = VisiblePage(top);
-  while (page == oldPage || !page) {
-    if (static_cast<LONG>(::GetTickCount() - deadline) >= 0) return "error the page did not change";
-    ::Sleep(1);
-    page = VisiblePage(top);
-  }
+  // The handler may hand the switch on to a message of its own: the page
+  // may change after the send returned.
   for (;;) {
-    const PaintScan s = Scan(top);
-    if (s.pending == 0) {
+    const PaintScan s = Scan(top, pages);
+    if (s.page && s.pending == 0) {
       if (!::SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(ms),
                                  &ignored))
         return "error the window stopped answering";
@@ -106,7 +132,8 @@ std::string Press(int ms, int id, const std::wstring& caption) {
       std::snprintf(buf, sizeof buf, "switch %.2f %d", Ms(start, now, freq), s.visible);
       return buf;
     }
-    if (static_cast<LONG>(::GetTickCount() - deadline) >= 0) return "error not painted in time";
+    if (static_cast<LONG>(::GetTickCount() - deadline) >= 0)
+      return s.page ? "error not painted in time" : "error the page did not change";
     // Every probe call is a request to the one wineserver that the measured
     // program needs too: a spinning probe would slow what it measures. One
     // millisecond apart, the end is seen within about one scan (1-2 ms here),
