@@ -296,20 +296,18 @@ void CWizardDlg::SwitchTo(int index) {
   next->OnSetActive();
   next->SetWindowPos(nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  --m_switchDepth;
+  if (!hold || !m_hWnd) return;
+  SendMessage(WM_SETREDRAW, TRUE, 0);
   // What the engine thread sent meanwhile is taken before the page is drawn:
   // the settings page's folder follows the licence's acceptance at once, and
   // taken after the switch it drew the folder's text a second time, with the
-  // empty folder shown for a moment. A switch that such a message makes
-  // happens inside this one and draws nothing itself.
-  if (hold) {
-    MSG pending;
-    ::PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-  --m_switchDepth;
-  if (hold && m_hWnd) {
-    SendMessage(WM_SETREDRAW, TRUE, 0);
-    RedrawAfterSwitch(GetActivePage(), caption != GetWindowText(), shown);
-  }
+  // empty folder shown for a moment. Taken with the frame drawn again and the
+  // switch over, a message may show a box or make a switch of its own as at
+  // any other time; the page is then drawn once more.
+  MSG pending;
+  ::PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  if (m_hWnd) RedrawAfterSwitch(GetActivePage(), caption != GetWindowText(), shown);
 }
 
 namespace {
