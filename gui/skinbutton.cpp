@@ -9,6 +9,8 @@
 
 CSkinButton::CSkinButton() : m_backColor(::GetSysColor(COLOR_BTNFACE)) {}
 
+int CSkinButton::HeightFor(HBITMAP skin) { return BitmapSize(skin).cy / 4; }
+
 void CSkinButton::SetSkin(HBITMAP skin, int width) {
   m_skin = skin;
   if (!m_hWnd) return;
@@ -22,7 +24,7 @@ void CSkinButton::SetSkin(HBITMAP skin, int width) {
   const bool restyle = (GetStyle() & BS_TYPEMASK) != BS_OWNERDRAW;
   if (restyle) SetButtonStyle(BS_OWNERDRAW);
   const RECT wr = GetWindowRect();
-  const int height = BitmapSize(skin).cy / 4;
+  const int height = HeightFor(skin);
   const int w = width >= 0 ? width : wr.right - wr.left;
   if (restyle || w != wr.right - wr.left || height != wr.bottom - wr.top)
     SetWindowPos(nullptr, 0, 0, w, height,

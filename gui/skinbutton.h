@@ -20,6 +20,8 @@ class CSkinButton : public CButton {
   // a standard push button again. A width (pixels) resizes it in the same
   // move; -1 keeps the width it has.
   void SetSkin(HBITMAP skin, int width = -1);
+  // The height of a button with this skin: one of its four states.
+  static int HeightFor(HBITMAP skin);
   HBITMAP GetSkin() const { return m_skin; }
 
   void SetBackgroundColor(COLORREF c) { m_backColor = c; }

@@ -74,34 +74,35 @@ bool CWnd::Bind(HWND hwnd, bool owns) {
   m_owns = owns;
   PreSubclassWindow();
   // The user data holds the object: a window whose class or owner keeps
-  // something there is not bound.
-  bool bound = ::GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0 &&
-               ::SetPropW(hwnd, kObjectProp, this);
-  // A procedure of this class let go earlier may still be called from one
-  // installed above it: it serves this object, as a second one in the same
-  // chain would call itself through the first.
-  WNDPROC waiting = bound ? reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kProcProp)) : nullptr;
-  if (bound) {
+  // something there is not bound. It is set before the procedure goes in
+  // front, so the first message already finds the object.
+  const bool free = ::GetWindowLongPtrW(hwnd, GWLP_USERDATA) == 0 &&
+                    ::SetPropW(hwnd, kObjectProp, this);
+  if (free) {
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    if (waiting) {
-      m_next = waiting;
-    } else {
-      m_next = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
-          hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
-      bound = m_next && ::SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(m_next));
-      if (!bound && m_next) ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_next));
-    }
-    if (!bound) ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    m_next = Chain(hwnd);
+    if (!m_next) ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   }
-  if (!bound) {
+  if (!m_next) {
     ::RemovePropW(hwnd, kObjectProp);
-    m_next = nullptr;
     m_hWnd = nullptr;
     m_owns = false;
     return false;
   }
   m_subclassed = true;
   return true;
+}
+
+WNDPROC CWnd::Chain(HWND hwnd) {
+  // A procedure of this class let go earlier may still be called from one
+  // installed above it: it serves this object, as a second one in the same
+  // chain would call itself through the first.
+  if (auto waiting = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kProcProp))) return waiting;
+  auto next = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+      hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+  if (next && ::SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(next))) return next;
+  if (next) ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
+  return nullptr;
 }
 
 void CWnd::Release(HWND hwnd) {
@@ -143,10 +144,7 @@ LRESULT CALLBACK CWnd::StaticWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
   LRESULT r = self->WindowProc(msg, wp, lp);
   self->m_cur = saved;
   if (msg == WM_NCDESTROY && self->m_hWnd == hwnd) {
-    self->Release(hwnd);
-    self->m_hWnd = nullptr;
-    self->m_subclassed = false;
-    self->m_owns = false;
+    self->UnsubclassWindow();
     self->PostNcDestroy();
   }
   return r;

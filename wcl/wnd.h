@@ -185,6 +185,9 @@ class CWnd {
  protected:
   // Installs the subclass after PreSubclassWindow; shared by Create and binding.
   bool Bind(HWND hwnd, bool owns);
+  // Puts the class's procedure in front of the window's; the procedure it
+  // calls, or null when it could not.
+  static WNDPROC Chain(HWND hwnd);
   // Takes the procedure and the object off the window.
   void Release(HWND hwnd);
   // Dispatch of the named handlers; false = not a message with a handler.

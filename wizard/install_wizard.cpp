@@ -13,7 +13,6 @@
 #include "gui/bitmapscale.h"
 #include "gui/dpi.h"
 #include "gui/fonts.h"
-#include "gui/skindraw.h"
 #include "lang/language_table.h"
 #include "sys/latebind.h"
 #include "sys/text.h"
@@ -298,7 +297,7 @@ void CInstallWizard::EnlargeNext(const std::wstring& caption, int moveUp, CFont&
   // at the screen's resolution.
   const RECT r = ChildRect(next.m_hWnd);
   HBITMAP big = m_imgBig.GetHandle();
-  const int height = big ? BitmapSize(big).cy / 4 : r.bottom - r.top;
+  const int height = big ? CSkinButton::HeightFor(big) : r.bottom - r.top;
   next.SetWindowPos(nullptr, r.left, r.top - moveUp, ScalePx(kBigButtonWidth), height,
                     SWP_NOZORDER | SWP_NOACTIVATE);
   next.SetSkin(big);

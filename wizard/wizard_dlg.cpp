@@ -96,7 +96,7 @@ BOOL CWizardDlg::OnInitDialog() {
       // What SetSkin does to a made button: owner-drawn, a quarter of the skin high.
       m_buttons[i].SetSkin(look.skin);
       style |= BS_OWNERDRAW;
-      height = BitmapSize(look.skin).cy / 4;
+      height = CSkinButton::HeightFor(look.skin);
     }
     m_buttons[i].Create(look.caption.c_str(), style, RECT{0, 0, size.right, height}, m_hWnd,
                         static_cast<UINT>(kIds[i]));
@@ -394,9 +394,9 @@ void CWizardDlg::RedrawAfterSwitch(CWizardPage* page, bool captionChanged,
   if (page && page->m_hWnd && !drawn) ::InvalidateRect(page->m_hWnd, nullptr, TRUE);
   // A button that looks as before still shows right: the held frame dropped
   // only drawing of what changed. Most switches keep one or two of them
-  // (~1.4 ms a button drawn under Wine).
-  // With the page drawn, the buttons are drawn now too, and the switch is
-  // painted when it returns; a page left to its paint takes them with it.
+  // (~1.4 ms a button drawn under Wine). With the page drawn, the changed
+  // ones are drawn now too, so the switch is painted when it returns; a page
+  // left to its paint takes them with it.
   for (int i = 0; i < kButtonCount; ++i)
     if (m_buttons[i].m_hWnd && m_buttons[i].GetLook() != before[i]) {
       ::InvalidateRect(m_buttons[i].m_hWnd, nullptr, TRUE);

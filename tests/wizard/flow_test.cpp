@@ -672,8 +672,10 @@ TEST_F(WizardFlow, FolderSentDuringTheSwitchIsDrawnWithThePage) {
   m_driver.Then("licence, the folder waiting", [&] { return Active(CInstallWizard::kEula); }, [&] {
     const HWND engineWindow = W().GetEngineWindow();
     early = std::thread([engineWindow] {
-      ::SendMessageW(engineWindow, kEngineEventMessage, EVT_DEFAULT_FOLDER,
-                     reinterpret_cast<LPARAM>(L"D:\\Early\\Korvan"));
+      DWORD_PTR ignored = 0;
+      ::SendMessageTimeoutW(engineWindow, kEngineEventMessage, EVT_DEFAULT_FOLDER,
+                            reinterpret_cast<LPARAM>(L"D:\\Early\\Korvan"), SMTO_NORMAL, 10000,
+                            &ignored);
     });
     const DWORD until = ::GetTickCount() + 5000;
     while (!(HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) &&

@@ -69,21 +69,27 @@ struct Pages {
 // it waited for, and every request of the scan competes with the program
 // measured. A window is shown when it and all its ancestors have WS_VISIBLE:
 // descending only into shown windows finds exactly those.
-void ScanShown(HWND hwnd, HWND top, const Pages& pages, PaintScan* s) {
-  if ((::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) == 0) return;
+// Counts a shown window; false when it is hidden.
+bool Visit(HWND hwnd, PaintScan* s) {
+  if ((::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) == 0) return false;
   ++s->visible;
   if (::GetUpdateRect(hwnd, nullptr, FALSE)) ++s->pending;
-  for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    const int shownBefore = s->visible;
-    ScanShown(child, top, pages, s);
-    if (hwnd == top && s->visible > shownBefore && !s->page && pages.IsNewPage(child))
-      s->page = child;
-  }
+  return true;
 }
 
+bool ScanShown(HWND hwnd, PaintScan* s) {
+  if (!Visit(hwnd, s)) return false;
+  for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    ScanShown(child, s);
+  return true;
+}
+
+// The top window's own children are walked here, to find the page among them.
 PaintScan Scan(HWND top, const Pages& pages) {
   PaintScan s;
-  ScanShown(top, top, pages, &s);
+  if (!Visit(top, &s)) return s;
+  for (HWND child = ::GetWindow(top, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (ScanShown(child, &s) && !s.page && pages.IsNewPage(child)) s.page = child;
   return s;
 }
 
